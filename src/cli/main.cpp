@@ -1,0 +1,276 @@
+// orvex-cli: the program's survey operations in batch.
+#include "Arguments.h"
+#include "COrvexDoc.h"
+#include "ConsoleUi.h"
+#include "SignalProcessing.h"
+#include "SurveySimulator.h"
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <map>
+
+namespace orvex {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvex-cli COMMAND ...\n"
+    "  info PROJECT.prj\n"
+    "  curve PROJECT.prj --line L --point P [--measurement M]\n"
+    "  simulate OUT.prj [--lines N] [--points N] [--measurements N] [--seed S] ...\n"
+    "  resave PROJECT.prj [--delete-point L:P]... [--delete-measurement L:P:M]... "
+    "[--as NEW.prj]\n"
+    "Run 'orvex-cli simulate --help' for the simulator's options.\n";
+
+struct ProjectError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void Load(COrvexDoc& doc, const std::string& path) {
+    if (doc.OpenProjectFile(path) != JobResult::Done) {
+        throw ProjectError("cannot read project " + path);
+    }
+}
+
+std::string Number(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+int Info(const Arguments& args, ConsoleUi& ui) {
+    args.OnlyOptions({});
+    COrvexDoc doc(ui);
+    Load(doc, args.Positional(1, "PROJECT.prj"));
+    std::string out = "{\"lines\":[";
+    for (size_t l = 0; l < doc.store.lines.size(); ++l) {
+        const SurveyLine& line = *doc.store.lines[l];
+        out += (l ? ",{" : "{") + std::string("\"line\":") + std::to_string(line.lineNumber) +
+               ",\"points\":[";
+        for (size_t p = 0; p < line.points.size(); ++p) {
+            SurveyPoint& pt = *line.points[p];
+            ComputePointCurve(pt);
+            out += (p ? ",{" : "{") + std::string("\"point\":") + std::to_string(pt.pointNumber);
+            for (const auto& [name, value] :
+                 {std::pair{"sampleInterval", pt.sampleInterval}, {"zeroIndex", pt.zeroIndex},
+                  {"currentOffset", pt.currentOffset}, {"currentLength", pt.currentLength},
+                  {"recordLength", pt.recordLength}, {"peakCurrent", pt.peakCurrent}}) {
+                out += ",\"" + std::string(name) + "\":" + std::to_string(value);
+            }
+            out += ",\"measurements\":[";
+            for (size_t m = 0; m < pt.measurements.size(); ++m) {
+                const Measurement& ms = *pt.measurements[m];
+                out += (m ? ",{" : "{") + std::string("\"index\":") + std::to_string(ms.index) +
+                       ",\"currentCount\":" + std::to_string(ms.currentCount) +
+                       ",\"voltageCount\":" + std::to_string(ms.voltageCount) +
+                       ",\"currentAmplitude\":" + Number(ms.currentAmplitude) + "}";
+            }
+            out += "]}";
+        }
+        out += "]}";
+    }
+    out += "]}\n";
+    std::cout << out;
+    return 0;
+}
+
+int Curve(const Arguments& args, ConsoleUi& ui) {
+    args.OnlyOptions({"line", "point", "measurement"});
+    COrvexDoc doc(ui);
+    const std::string path = args.Positional(1, "PROJECT.prj");
+    const int lineNumber = args.RequiredInt("line");
+    const int pointNumber = args.RequiredInt("point");
+    Load(doc, path);
+    SurveyPoint* point = doc.store.FindPoint(lineNumber, pointNumber);
+    if (!point) {
+        throw ValueError("no point " + std::to_string(pointNumber) + " on line " +
+                         std::to_string(lineNumber));
+    }
+    std::string out = "time_us,value\n";
+    auto row = [&](int32_t i, float value) {
+        out += std::to_string((int64_t{i} - point->zeroIndex) * point->sampleInterval) + "," +
+               Number(value) + "\n";
+    };
+    if (const auto m = args.Value("measurement")) {
+        const int index = ParseInt(*m, "--measurement");
+        const Measurement* ms = point->FindMeasurement(index);
+        if (!ms) {
+            throw ValueError("no measurement " + std::to_string(index));
+        }
+        for (int32_t i = 0; i < ms->voltageCount; ++i) {
+            row(i, MeasurementNormalisedVoltage(*ms, i));
+        }
+    } else {
+        ComputePointCurve(*point);
+        if (!point->curve) {
+            throw ValueError("the point has no measurements");
+        }
+        for (int32_t i = 0; i < point->curve->count(); ++i) {
+            row(i, point->curve->values[i]);
+        }
+    }
+    std::cout << out;
+    return 0;
+}
+
+ScrambleTables ParseTables(const std::string& text) {
+    ScrambleTables tables;
+    const auto comma = text.find(',');
+    const std::string parts[2] = {text.substr(0, comma),
+                                  comma == std::string::npos ? "" : text.substr(comma + 1)};
+    for (int t = 0; t < 2; ++t) {
+        if (parts[t].size() != 16 ||
+            parts[t].find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            throw ValueError("--tables: two tables of 16 hex digits, separated by a comma");
+        }
+        auto& table = t == 0 ? tables.table1 : tables.table2;
+        for (int j = 0; j < 8; ++j) {
+            table[j] = static_cast<uint8_t>(std::stoi(parts[t].substr(2 * j, 2), nullptr, 16));
+        }
+    }
+    return tables;
+}
+
+constexpr const char* kSimulateHelp =
+    "usage: orvex-cli simulate OUT.prj [options]\n"
+    "  --lines N (3)  --first-line N (1)  --points N (30)  --first-point N (1)\n"
+    "  --point-step N (1)  --gap-every N (0: no gaps)  --measurements N (3)\n"
+    "  --sample-interval US (10)  --zero-index N (100)  --record-length N (2000)\n"
+    "  --current-count N (800)  --current-offset N (300)  --current-length N (600)\n"
+    "  --ramp US (40)  --current A (10)\n"
+    "  --tx-side M (1)  --tx-turns N (4)  --rx-side M (1)  --rx-turns N (40)  --gain G (auto)\n"
+    "  --background OHMM (60)  --zone-resistivity OHMM (8)  --zone-start F (0.4)  "
+    "--zone-end F (0.6)\n"
+    "  --baseline UV (3)  --noise UV (0.02)  --seed S (1)\n"
+    "  --scramble  --tables HEX16,HEX16\n";
+
+int Simulate(const Arguments& args, ConsoleUi&) {
+    if (args.Flag("help")) {
+        std::cout << kSimulateHelp;
+        return 0;
+    }
+    args.OnlyOptions({"lines", "first-line", "points", "first-point", "point-step",
+                      "gap-every", "measurements", "sample-interval", "zero-index",
+                      "record-length", "current-count", "current-offset", "current-length",
+                      "ramp", "current", "tx-side", "tx-turns", "rx-side", "rx-turns", "gain",
+                      "background", "zone-resistivity", "zone-start", "zone-end", "baseline",
+                      "noise", "seed", "tables"});
+    SimulationOptions o;
+    o.lineCount = args.Int("lines", o.lineCount);
+    o.firstLine = args.Int("first-line", o.firstLine);
+    o.pointsPerLine = args.Int("points", o.pointsPerLine);
+    o.firstPoint = args.Int("first-point", o.firstPoint);
+    o.pointStep = args.Int("point-step", o.pointStep);
+    o.gapEvery = args.Int("gap-every", o.gapEvery);
+    o.measurements = args.Int("measurements", o.measurements);
+    o.sampleInterval = args.Int("sample-interval", o.sampleInterval);
+    o.zeroIndex = args.Int("zero-index", o.zeroIndex);
+    o.recordLength = args.Int("record-length", o.recordLength);
+    o.currentCount = args.Int("current-count", o.currentCount);
+    o.currentOffset = args.Int("current-offset", o.currentOffset);
+    o.currentLength = args.Int("current-length", o.currentLength);
+    o.rampTime = args.Double("ramp", o.rampTime);
+    o.current = args.Double("current", o.current);
+    o.loops.transmitterSide = args.Double("tx-side", o.loops.transmitterSide);
+    o.loops.transmitterTurns = args.Int("tx-turns", o.loops.transmitterTurns);
+    o.loops.receiverSide = args.Double("rx-side", o.loops.receiverSide);
+    o.loops.receiverTurns = args.Int("rx-turns", o.loops.receiverTurns);
+    o.gain = args.Double("gain", o.gain);
+    o.backgroundResistivity = args.Double("background", o.backgroundResistivity);
+    o.zoneResistivity = args.Double("zone-resistivity", o.zoneResistivity);
+    o.zoneStart = args.Double("zone-start", o.zoneStart);
+    o.zoneEnd = args.Double("zone-end", o.zoneEnd);
+    o.baseline = args.Double("baseline", o.baseline);
+    o.noise = args.Double("noise", o.noise);
+    o.seed = static_cast<uint64_t>(args.Double("seed", 1));
+    o.scramble = args.Flag("scramble");
+    if (const auto t = args.Value("tables")) {
+        o.tables = ParseTables(*t);
+    }
+    const std::string problem = ValidateSimulation(o);
+    if (!problem.empty()) {
+        throw ValueError(problem);
+    }
+    SurveyStore store;
+    SimulateSurvey(o, store);
+    const std::string error = WriteSimulatedProject(args.Positional(1, "OUT.prj"), store, o);
+    if (!error.empty()) {
+        throw ProjectError(error);
+    }
+    return 0;
+}
+
+std::vector<int> SplitNumbers(const std::string& text, size_t count, const std::string& what) {
+    std::vector<int> numbers;
+    size_t start = 0;
+    while (true) {
+        const size_t colon = text.find(':', start);
+        numbers.push_back(ParseInt(text.substr(start, colon - start), what));
+        if (colon == std::string::npos) {
+            break;
+        }
+        start = colon + 1;
+    }
+    if (numbers.size() != count) {
+        throw UsageError(what + " takes " + (count == 2 ? "L:P" : "L:P:M") + ", not " + text);
+    }
+    return numbers;
+}
+
+int Resave(const Arguments& args, ConsoleUi& ui) {
+    args.OnlyOptions({"delete-point", "delete-measurement", "as"});
+    COrvexDoc doc(ui);
+    const std::string path = args.Positional(1, "PROJECT.prj");
+    std::vector<std::vector<int>> points, measurements;
+    for (const auto& v : args.Values("delete-point")) {
+        points.push_back(SplitNumbers(v, 2, "--delete-point"));
+    }
+    for (const auto& v : args.Values("delete-measurement")) {
+        measurements.push_back(SplitNumbers(v, 3, "--delete-measurement"));
+    }
+    Load(doc, path);
+    for (const auto& m : measurements) {
+        doc.DeleteMeasurement(m[0], m[1], m[2]);
+    }
+    for (const auto& p : points) {
+        doc.DeletePoint(p[0], p[1]);
+    }
+    const auto as = args.Value("as");
+    const JobResult result = as ? doc.SaveProjectAsFile(*as) : doc.SaveProjectCommand();
+    return result == JobResult::Done ? 0 : 1;
+}
+
+} // namespace
+
+int Main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+        std::cout << kUsage;
+        return words.empty() ? 2 : 0;
+    }
+    const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
+        {"info", Info}, {"curve", Curve}, {"simulate", Simulate}, {"resave", Resave}};
+    const auto command = commands.find(words[0]);
+    if (command == commands.end()) {
+        std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;
+        return 2;
+    }
+    try {
+        ConsoleUi ui;
+        return command->second(Arguments(words, {"scramble", "help"}), ui);
+    } catch (const UsageError& e) {
+        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n" << kUsage;
+        return 2;
+    } catch (const ValueError& e) {
+        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
+        return 1;
+    } catch (const ProjectError& e) {
+        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace orvex
+
+int main(int argc, char** argv) { return orvex::Main(argc, argv); }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace orvex {
+
+inline constexpr const char* kSettingsFileName = "xinfo.inf";
+inline constexpr int kSettingsPathOffset = 44;
+
+// Display and export settings kept between runs in "xinfo.inf".
+struct AppSettings {
+    int32_t reserved0 = 10;
+    int32_t reserved4 = 0;
+    int32_t reserved8 = 10;
+    int32_t waveTimeLimit = 100000;
+    int32_t reserved16 = 500;
+    int32_t reserved20 = 0;
+    int32_t waveTimeStart = 100;
+    int32_t waveTimeEnd = 10000;
+    int32_t gateStart = 1000;
+    int32_t gateEnd = 10000;
+    int32_t gateCount = 24;
+
+    bool operator==(const AppSettings&) const = default;
+};
+
+// The settings of `folder`'s file; the defaults for a missing file and for the fields a short
+// file does not reach.
+AppSettings LoadSettings(const std::filesystem::path& folder);
+
+// Writes the eleven integers and the Surfer path (GBK, 0-terminated); false when the file could
+// not be written.
+bool SaveSettings(const std::filesystem::path& folder, const AppSettings& settings,
+                  const std::string& surferPath);
+
+// The Surfer path stored in the file (UTF-8), empty when there is none.
+std::string ReadSurferPath(const std::filesystem::path& folder);
+
+} // namespace orvex

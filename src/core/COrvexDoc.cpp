@@ -1,0 +1,314 @@
+#include "COrvexDoc.h"
+
+#include "BinaryFile.h"
+#include "FileBytes.h"
+#include "Messages.h"
+#include "ProjectFile.h"
+#include "SaveTransaction.h"
+#include "SignalProcessing.h"
+#include "UiServices.h"
+
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+namespace orvex {
+
+namespace {
+
+// Project files hold a few numbers per point; anything near this size is not one.
+constexpr int64_t kLargestProjectFile = int64_t{1} << 30;
+
+std::string Format(const char* format, int32_t a, int32_t b, int32_t c, int32_t d) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+std::string WithoutExtension(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::string FolderWithSeparator(const fs::path& folder) {
+    std::string text = folder.string();
+    if (text.empty() || text.back() != fs::path::preferred_separator) {
+        text += fs::path::preferred_separator;
+    }
+    return text;
+}
+
+std::unique_ptr<ProgressWindow> StartProgress(UiServices& ui, const char* title,
+                                              const char* line1, bool start) {
+    auto progress = ui.CreateProgressWindow();
+    progress->SetTitle(title);
+    progress->SetCancelMessage(text::kCancelMessage);
+    progress->SetLine(1, line1);
+    if (start) {
+        progress->Start();
+        progress->SetRange(0, 100);
+        progress->ResetTimer();
+    }
+    return progress;
+}
+
+// Shows the point being processed; true when the user asked to stop.
+bool ReportPoint(ProgressWindow& progress, const char* line2, int32_t lineNumber,
+                 int32_t lineCount, int32_t pointNumber, int32_t pointCount, int32_t k) {
+    progress.SetLine(2, Format(line2, lineNumber, lineCount, pointNumber, pointCount));
+    progress.SetPosition(static_cast<int>(int64_t{100} * (k + 1) / pointCount));
+    return progress.HasUserCancelled();
+}
+
+} // namespace
+
+COrvexDoc::COrvexDoc(UiServices& ui) : createdTime(LocalSystemTime()), ui_(ui) {}
+
+void COrvexDoc::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
+                                       PointRecord&& r) {
+    if (const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber)) {
+        const auto count = static_cast<int32_t>(r.voltage1.size());
+        AlignVoltages(r.voltage1.data(), r.voltage2.data(), count, point->zeroIndex);
+    }
+    Measurement* added =
+        store.AddMeasurement(lineNumber, pointNumber, index, std::move(r.current1),
+                             std::move(r.current2), std::move(r.voltage1), std::move(r.voltage2));
+    for (DocumentObserver* o : observers_) {
+        o->MeasurementRecorded(lineNumber, pointNumber, index, added);
+    }
+}
+
+void COrvexDoc::ResetForOpen() {
+    store.Clear();
+    store.dataFolder = dataFolder;
+    for (DocumentObserver* o : observers_) {
+        o->ProjectReset();
+    }
+}
+
+void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
+                              bool& folderReported) {
+    std::error_code ec;
+    if (!fs::is_directory(dataFolder, ec)) {
+        // One box per load, not one per point of a project whose data folder is gone.
+        if (!folderReported) {
+            ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
+            folderReported = true;
+        }
+        return;
+    }
+    std::optional<SampleCounts> expected;
+    if (!point.measurements.empty()) {
+        const Measurement& first = *point.measurements.front();
+        expected = SampleCounts{first.currentCount, first.voltageCount};
+    }
+    const int32_t pointNumber = point.pointNumber;
+    const PointFileStatus status = orvex::ReadPointFile(
+        fs::path(dataFolder) / PointFileName(lineNumber, pointNumber), recordCount,
+        scrambleTables, expected, [&](int32_t index, PointRecord&& record) {
+            AddRecordedMeasurement(lineNumber, pointNumber, index, std::move(record));
+        });
+    if (status == PointFileStatus::Damaged) {
+        ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
+    }
+}
+
+JobResult COrvexDoc::LoadProject() {
+    auto progress = StartProgress(ui_, text::kLoadTitle, text::kLoadLine1, false);
+    std::error_code ec;
+    if (!fs::is_directory(projectFolder, ec)) {
+        ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    SaveTransaction::Recover(projectFilePath_, dataFolder);
+    BinaryFile file(projectFilePath_);
+    if (!file.IsOpen()) {
+        return JobResult::Failed;
+    }
+    ProjectHeader header{0, scrambleTables};
+    if (ReadProjectHeader(file, header) != HeaderStatus::Ok) {
+        ui_.ShowMessage(text::kWrongProjectType, "", MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    scrambleTables = header.tables;
+    store.Clear();
+    if (!HasBody(file, header)) {
+        return JobResult::Done;
+    }
+    progress->Start();
+    progress->SetRange(0, 100);
+    progress->ResetTimer();
+
+    // Reads stop at the end of the file: every later read would fail as well.
+    bool folderReported = false;
+    const int32_t lineCount = file.ReadInt32().value_or(0);
+    for (int32_t li = 0; li < lineCount; ++li) {
+        const std::optional<int32_t> lineNumber = file.ReadInt32();
+        if (!lineNumber) {
+            break;
+        }
+        store.AddLine(*lineNumber);
+        const std::optional<int32_t> pointCount = file.ReadInt32();
+        if (!pointCount) {
+            break;
+        }
+        for (int32_t k = 0; k < *pointCount; ++k) {
+            const std::optional<int32_t> pointNumber = file.ReadInt32();
+            if (!pointNumber) {
+                break;
+            }
+            SurveyPoint* point = store.AddPoint(*lineNumber, *pointNumber);
+            int32_t fields[kPointEntryFields - 1];
+            for (int32_t& field : fields) {
+                const std::optional<int32_t> value = file.ReadInt32();
+                if (!value) {
+                    ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
+                    li = lineCount;
+                    break;
+                }
+                field = *value;
+            }
+            if (li == lineCount) {
+                break;
+            }
+            point->sampleInterval = fields[1];
+            point->zeroIndex = fields[2];
+            point->currentOffset = fields[3];
+            point->currentLength = fields[4];
+            point->recordLength = fields[5];
+            if (ReportPoint(*progress, text::kLoadLine2, *lineNumber, lineCount, *pointNumber,
+                            *pointCount, k)) {
+                store.Clear();
+                for (DocumentObserver* o : observers_) {
+                    o->ProjectReset();
+                }
+                return JobResult::Cancelled;
+            }
+            ReadPointFile(*point, *lineNumber, fields[0], folderReported);
+            point->curveValid = false;
+        }
+    }
+    if (!store.lines.empty() && !store.lines.front()->points.empty()) {
+        sampleInterval = store.lines.front()->points.front()->sampleInterval;
+    }
+    return JobResult::Done;
+}
+
+JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder) {
+    auto progress = StartProgress(ui_, text::kSaveTitle, text::kSaveLine1, true);
+    const fs::path folder = projectFile.parent_path() / WithoutExtension(
+                                                           projectFile.filename().string());
+    store.dataFolder = folder.string();
+    SaveTransaction save(projectFile, folder, replaceFolder);
+    auto fail = [&](const fs::path& file) {
+        save.Abort();
+        ui_.ShowMessage(text::kWriteFailed + file.string(), text::kAppName, MessageButtons::Ok);
+        return JobResult::Failed;
+    };
+    if (!save.Begin()) {
+        return fail(save.FailedPath());
+    }
+    for (const auto& line : store.lines) {
+        for (int32_t k = 0; k < line->pointCount(); ++k) {
+            const SurveyPoint& point = *line->points[k];
+            if (ReportPoint(*progress, text::kSaveLine2, line->lineNumber, store.lineCount(),
+                            point.pointNumber, line->pointCount(), k)) {
+                save.Abort();
+                return JobResult::Cancelled;
+            }
+            const std::string name = PointFileName(line->lineNumber, point.pointNumber);
+            if (!WriteFileDurably(save.StagedPath(name), PointFileBytes(point))) {
+                return fail(folder / name);
+            }
+        }
+    }
+    std::optional<std::vector<uint8_t>> old;
+    if (!replaceFolder) {
+        old = ReadWholeFile(projectFile, kLargestProjectFile);
+    }
+    if (!save.StageProjectFile(ProjectFileForSave(old, createdTime, scrambleTables, store))) {
+        return fail(save.FailedPath());
+    }
+    if (!save.Commit()) {
+        ui_.ShowMessage(text::kWriteFailed + save.FailedPath().string(), text::kAppName,
+                        MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    modified = 0;
+    return JobResult::Done;
+}
+
+JobResult COrvexDoc::OpenProject() {
+    const std::optional<std::string> chosen = ui_.ChooseOpenFile(
+        {text::kOpenTitle, text::kProjectFilter, "*.prj", "prj"});
+    if (!chosen) {
+        return JobResult::Cancelled;
+    }
+    return OpenProjectFile(*chosen);
+}
+
+JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
+    const fs::path absolute = fs::absolute(path);
+    projectFolder = FolderWithSeparator(absolute.parent_path());
+    projectFileName = absolute.filename().string();
+    projectName = WithoutExtension(projectFileName);
+    dataFolder = projectFolder + projectName;
+    projectFilePath_ = absolute;
+    modified = 0;
+    ResetForOpen();
+    return LoadProject();
+}
+
+JobResult COrvexDoc::SaveProjectCommand() {
+    if (projectFolder.empty()) {
+        return JobResult::Done;
+    }
+    return SaveProject(projectFilePath_, false);
+}
+
+JobResult COrvexDoc::SaveProjectAs() {
+    char name[64];
+    std::snprintf(name, sizeof name, text::kDefaultProjectName, projectCounter);
+    const std::optional<std::string> chosen = ui_.ChooseSaveFile(
+        {text::kSaveAsTitle, text::kProjectFilter, projectFolder + name, "prj"});
+    if (!chosen) {
+        return JobResult::Cancelled;
+    }
+    return SaveProjectAsFile(*chosen);
+}
+
+JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
+    const fs::path absolute = fs::absolute(path);
+    const std::string name = WithoutExtension(absolute.filename().string());
+    const fs::path target = absolute.parent_path() / (name + ".prj");
+    const JobResult result = SaveProject(target, true);
+    if (result == JobResult::Done) {
+        projectName = name;
+        projectFolder = FolderWithSeparator(absolute.parent_path());
+        projectFilePath_ = target;
+    }
+    return result;
+}
+
+JobResult COrvexDoc::PromptSave() {
+    if (modified == 0) {
+        return JobResult::Done;
+    }
+    if (ui_.ShowMessage(text::kSavePrompt, text::kWindowTitle, MessageButtons::OkCancel) !=
+        MessageAnswer::Ok) {
+        return JobResult::Cancelled;
+    }
+    return SaveProjectCommand();
+}
+
+void COrvexDoc::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
+    store.DeletePoint(lineNumber, pointNumber);
+    modified = 1;
+}
+
+void COrvexDoc::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    store.DeleteMeasurement(lineNumber, pointNumber, index);
+    modified = 1;
+}
+
+} // namespace orvex

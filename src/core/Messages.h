@@ -1,0 +1,27 @@
+#pragma once
+
+// Texts the program shows or writes; each exists once.
+namespace orvex::text {
+
+inline constexpr const char* kAppName = "Orvex";            // caption of boxes without their own
+inline constexpr const char* kWindowTitle = "Norvalis";     // main window, save prompt
+inline constexpr const char* kChangeDirectoryFailed = "Could not change directory.\n";
+inline constexpr const char* kWrongProjectType = "工程文件类型错误";
+inline constexpr const char* kDataFileDamaged = "数据文件损坏";
+inline constexpr const char* kSavePrompt = "项目被修改，是否保存项目";
+inline constexpr const char* kWriteFailed = "无法写入文件，项目未保存：\n";
+
+inline constexpr const char* kLoadTitle = "数据导入";
+inline constexpr const char* kLoadLine1 = "数据导入中，请稍候...";
+inline constexpr const char* kLoadLine2 = "正在导入线%d（共%d）点%d（共%d）的数据";
+inline constexpr const char* kSaveTitle = "数据保存";
+inline constexpr const char* kSaveLine1 = "数据保存中，请稍候...";
+inline constexpr const char* kSaveLine2 = "正在保存线%d（共%d）点%d（共%d）的数据";
+inline constexpr const char* kCancelMessage = "Cancel Message";
+
+inline constexpr const char* kOpenTitle = "打开项目";
+inline constexpr const char* kSaveAsTitle = "保存项目";
+inline constexpr const char* kProjectFilter = "Project Files (*.prj);;All Files (*)";
+inline constexpr const char* kDefaultProjectName = "工程%04d";
+
+} // namespace orvex::text

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+namespace orvex {
+
+// Local date and time in the eight 16-bit fields of the instrument's header.
+struct SystemTime {
+    uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
+    uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+
+SystemTime LocalSystemTime();
+
+// Pushes a written file's data to the disk; false when the system reports an error.
+bool SyncFile(std::FILE* file);
+// Makes the entries of a folder (renames, new files) durable.
+void SyncFolder(const std::filesystem::path& folder);
+
+} // namespace orvex

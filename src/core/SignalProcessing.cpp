@@ -1,0 +1,203 @@
+#include "SignalProcessing.h"
+
+#include "SurveyStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace orvex {
+
+namespace {
+
+constexpr int32_t kProbeOffset = 500;
+constexpr int32_t kTailStart = 1000;
+constexpr float kOffsetMargin = 1e-6f;
+constexpr double kCurveMargin = 1e-6;
+constexpr float kSpikeSettleLevel = 50000.0f;
+constexpr double kSmallestCurrent = 0.0001;
+
+constexpr double kFir21[21] = {0.0074, 0.0094, 0.0154, 0.0248, 0.0366, 0.0496, 0.0627,
+                               0.0745, 0.0838, 0.0898, 0.0919, 0.0898, 0.0838, 0.0745,
+                               0.0627, 0.0496, 0.0366, 0.0248, 0.0154, 0.0094, 0.0074};
+
+} // namespace
+
+void AlignVoltages(float* voltage1, float* voltage2, int32_t count, int32_t zeroIndex) {
+    const int64_t probe = int64_t{zeroIndex} + kProbeOffset;
+    if (probe < 0 || probe >= count) {
+        return;
+    }
+    const float a = voltage1[probe];
+    const float b = voltage2[probe];
+    float* positive;
+    float* negative;
+    float lo;
+    float hi;
+    if (a > 0 && b < 0) {
+        positive = voltage1, negative = voltage2, lo = a, hi = b;
+    } else if (a < 0 && b > 0) {
+        positive = voltage2, negative = voltage1, lo = b, hi = a;
+    } else {
+        return;
+    }
+    for (int32_t i = kTailStart; i < count; ++i) {
+        if (positive[i] < lo) {
+            lo = positive[i];
+        }
+        if (negative[i] > hi) {
+            hi = negative[i];
+        }
+    }
+    lo = lo + kOffsetMargin;
+    hi = hi - kOffsetMargin;
+    for (int32_t i = 0; i < count; ++i) {
+        positive[i] = positive[i] - lo;
+        negative[i] = negative[i] - hi;
+    }
+}
+
+void SmoothFir21(float* x, int32_t n) {
+    if (n < 22) {
+        return;
+    }
+    const int32_t m = n - 22;
+    for (int32_t i = 0; i < m; ++i) {
+        double y = 0.0;
+        for (int t = 0; t <= 20; ++t) {
+            y += kFir21[t] * static_cast<double>(x[i + t]);
+        }
+        x[i] = static_cast<float>(y);
+    }
+    std::fill(x + (n - 21), x + n, x[m]);
+    for (int32_t k = n - 12; k >= 11; --k) {
+        x[k] = x[k - 11];
+    }
+    std::fill(x + 1, x + 12, x[0]);
+}
+
+void SmoothAfterSpike(float* p, int32_t n) {
+    if (n <= 0) {
+        return;
+    }
+    int32_t b = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        if (std::fabs(p[i]) > std::fabs(p[b])) {
+            b = i;
+        }
+    }
+    int32_t j = b + 1;
+    for (int32_t i = b + 1; i < n; ++i) {
+        if (std::fabs(p[i]) <= kSpikeSettleLevel) {
+            j = i;
+            break;
+        }
+    }
+    std::vector<float> q(p, p + n);
+    SmoothFir21(q.data(), n);
+    for (int32_t k = std::max(j - 2, 0); k <= j + 2 && k < n; ++k) {
+        p[k] = (q[k] + p[k]) * 0.5f;
+    }
+    for (int32_t k = j + 3; k < n; ++k) {
+        p[k] = q[k];
+    }
+}
+
+float EstimateCurrent(const float* a, int32_t n) {
+    if (n < 2) {
+        return 0.0f;
+    }
+    std::vector<float> d(n - 1);
+    for (int32_t i = 0; i < n - 1; ++i) {
+        d[i] = a[i + 1] - a[i];
+    }
+    SmoothAfterSpike(d.data(), n - 1);
+    float best = d[0];
+    int32_t k = 0;
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        if (a[i] > best) {
+            best = a[i];
+            k = i;
+        }
+    }
+    float s = 0.0f;
+    int terms = 0;
+    for (int32_t i = k; i >= k - 4 && i >= 1; --i) {
+        s += a[i];
+        ++terms;
+    }
+    if (terms == 0) {
+        return 0.0f;
+    }
+    const float result = static_cast<float>(std::fabs(static_cast<double>(s / terms)));
+    return std::isfinite(result) ? result : 0.0f;
+}
+
+float CurrentAmplitude(const float* current1, const float* current2, int32_t n) {
+    std::vector<float> a(std::max(n, 0));
+    for (int32_t i = 0; i < n; ++i) {
+        const float diff = current2[i] - current1[i];
+        a[i] = static_cast<float>(std::fabs(static_cast<double>(diff)) * 0.5);
+    }
+    return EstimateCurrent(a.data(), n);
+}
+
+void ComputePointCurve(SurveyPoint& point) {
+    if (point.curveValid || point.measurements.empty()) {
+        return;
+    }
+    const Measurement& first = *point.measurements.front();
+    const int32_t nc = first.currentCount;
+    const int32_t nv = first.voltageCount;
+    if (nv <= 0 || nc <= 0) {
+        return;
+    }
+    std::vector<float> sumI(nc, 0.0f);
+    std::vector<float> sumV(nv, 0.0f);
+    for (const auto& m : point.measurements) {
+        // The reader only admits records of the point's first counts; the bounds keep a
+        // differently sized measurement from reading or writing out of range all the same.
+        const int32_t mc = std::min(nc, m->currentCount);
+        for (int32_t i = 0; i < mc; ++i) {
+            sumI[i] += std::fabs((m->current2[i] - m->current1[i]) * 0.5f);
+        }
+        const int32_t mv = std::min(nv, m->voltageCount);
+        for (int32_t i = 0; i < mv; ++i) {
+            sumV[i] += std::fabs((m->voltage2[i] - m->voltage1[i]) * 0.5f);
+        }
+    }
+    const int32_t count = point.measurementCount();
+    for (float& v : sumI) {
+        v = v / static_cast<float>(count);
+    }
+    // Truncated towards zero; a current no int32 can hold (only from garbage samples) is capped.
+    const float estimate = std::min(EstimateCurrent(sumI.data(), nc), 2147483520.0f);
+    int32_t peak = static_cast<int32_t>(estimate);
+    if (peak == 0) {
+        peak = 1;
+    }
+    point.peakCurrent = peak;
+
+    const double last = sumV[nv - 1];
+    for (float& v : sumV) {
+        const float lifted = static_cast<float>(static_cast<double>(v) + kCurveMargin - last);
+        v = lifted / static_cast<float>(count) / static_cast<float>(peak);
+    }
+    const float shift = *std::min_element(sumV.begin(), sumV.end()) - kOffsetMargin;
+    for (float& v : sumV) {
+        v = v - shift;
+    }
+    auto curve = std::make_unique<NormalisedCurve>();
+    curve->values = std::move(sumV);
+    point.curve = std::move(curve);
+    point.curveValid = true;
+}
+
+float MeasurementNormalisedVoltage(const Measurement& m, int32_t i) {
+    const float current =
+        static_cast<double>(m.currentAmplitude) > kSmallestCurrent ? m.currentAmplitude : 1.0f;
+    const float half = ((m.voltage2[i] - m.voltage1[i]) / current) * 0.5f;
+    return static_cast<float>(std::fabs(static_cast<double>(half)) + 1e-6);
+}
+
+} // namespace orvex

@@ -1,0 +1,21 @@
+# Fails when the core library depends on Qt or Qwt in any way.
+if(CORE_TARGET_LIBS MATCHES "Qt|qwt|Qwt")
+  message(FATAL_ERROR "orvex_core links ${CORE_TARGET_LIBS}")
+endif()
+
+execute_process(COMMAND ldd ${PROBE} OUTPUT_VARIABLE libs RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROBE} failed")
+endif()
+if(libs MATCHES "libQt|libqwt")
+  message(FATAL_ERROR "a program linked with the core alone loads Qt or Qwt:\n${libs}")
+endif()
+
+file(GLOB_RECURSE sources ${CORE_SOURCES}/*.h ${CORE_SOURCES}/*.cpp)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]*|qwt[^>\"]*)[>\"/]")
+  if(includes)
+    message(FATAL_ERROR "${source} includes Qt or Qwt: ${includes}")
+  endif()
+endforeach()
+message(STATUS "core is free of Qt and Qwt (${CMAKE_MATCH_COUNT} checks)")
