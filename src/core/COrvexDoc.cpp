@@ -113,6 +113,47 @@ void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t re
     }
 }
 
+void COrvexDoc::ReadLineEntry(BodyReader& r, int32_t lineCount) {
+    const std::optional<int32_t> lineNumber = r.file.ReadInt32();
+    const std::optional<int32_t> pointCount = lineNumber ? r.file.ReadInt32() : std::nullopt;
+    if (lineNumber) {
+        store.AddLine(*lineNumber);
+    }
+    if (!pointCount) {
+        r.state = BodyReader::Ended;
+        return;
+    }
+    for (int32_t k = 0; k < *pointCount; ++k) {
+        const std::optional<int32_t> pointNumber = r.file.ReadInt32();
+        if (!pointNumber) {
+            r.state = BodyReader::Ended;
+            return;
+        }
+        SurveyPoint* point = store.AddPoint(*lineNumber, *pointNumber);
+        int32_t fields[kPointEntryFields - 1];
+        for (int32_t& field : fields) {
+            const std::optional<int32_t> value = r.file.ReadInt32();
+            if (!value) {
+                r.state = BodyReader::Damaged;
+                return;
+            }
+            field = *value;
+        }
+        point->sampleInterval = fields[1];
+        point->zeroIndex = fields[2];
+        point->currentOffset = fields[3];
+        point->currentLength = fields[4];
+        point->recordLength = fields[5];
+        if (ReportPoint(r.progress, text::kLoadLine2, *lineNumber, lineCount, *pointNumber,
+                        *pointCount, k)) {
+            r.state = BodyReader::Cancelled;
+            return;
+        }
+        ReadPointFile(*point, *lineNumber, fields[0], r.folderReported);
+        point->curveValid = false;
+    }
+}
+
 JobResult COrvexDoc::LoadProject() {
     auto progress = StartProgress(ui_, text::kLoadTitle, text::kLoadLine1, false);
     std::error_code ec;
@@ -120,7 +161,7 @@ JobResult COrvexDoc::LoadProject() {
         ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
         return JobResult::Failed;
     }
-    SaveTransaction::Recover(projectFilePath_, dataFolder);
+    SaveTransaction::Recover(*files_, projectFilePath_, dataFolder);
     BinaryFile file(projectFilePath_);
     if (!file.IsOpen()) {
         return JobResult::Failed;
@@ -140,53 +181,20 @@ JobResult COrvexDoc::LoadProject() {
     progress->ResetTimer();
 
     // Reads stop at the end of the file: every later read would fail as well.
-    bool folderReported = false;
+    BodyReader reader{file, *progress};
     const int32_t lineCount = file.ReadInt32().value_or(0);
-    for (int32_t li = 0; li < lineCount; ++li) {
-        const std::optional<int32_t> lineNumber = file.ReadInt32();
-        if (!lineNumber) {
-            break;
+    for (int32_t li = 0; li < lineCount && reader.state == BodyReader::Reading; ++li) {
+        ReadLineEntry(reader, lineCount);
+    }
+    if (reader.state == BodyReader::Damaged) {
+        ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
+    }
+    if (reader.state == BodyReader::Cancelled) {
+        store.Clear();
+        for (DocumentObserver* o : observers_) {
+            o->ProjectReset();
         }
-        store.AddLine(*lineNumber);
-        const std::optional<int32_t> pointCount = file.ReadInt32();
-        if (!pointCount) {
-            break;
-        }
-        for (int32_t k = 0; k < *pointCount; ++k) {
-            const std::optional<int32_t> pointNumber = file.ReadInt32();
-            if (!pointNumber) {
-                break;
-            }
-            SurveyPoint* point = store.AddPoint(*lineNumber, *pointNumber);
-            int32_t fields[kPointEntryFields - 1];
-            for (int32_t& field : fields) {
-                const std::optional<int32_t> value = file.ReadInt32();
-                if (!value) {
-                    ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
-                    li = lineCount;
-                    break;
-                }
-                field = *value;
-            }
-            if (li == lineCount) {
-                break;
-            }
-            point->sampleInterval = fields[1];
-            point->zeroIndex = fields[2];
-            point->currentOffset = fields[3];
-            point->currentLength = fields[4];
-            point->recordLength = fields[5];
-            if (ReportPoint(*progress, text::kLoadLine2, *lineNumber, lineCount, *pointNumber,
-                            *pointCount, k)) {
-                store.Clear();
-                for (DocumentObserver* o : observers_) {
-                    o->ProjectReset();
-                }
-                return JobResult::Cancelled;
-            }
-            ReadPointFile(*point, *lineNumber, fields[0], folderReported);
-            point->curveValid = false;
-        }
+        return JobResult::Cancelled;
     }
     if (!store.lines.empty() && !store.lines.front()->points.empty()) {
         sampleInterval = store.lines.front()->points.front()->sampleInterval;
@@ -199,14 +207,15 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
     const fs::path folder = projectFile.parent_path() / WithoutExtension(
                                                            projectFile.filename().string());
     store.dataFolder = folder.string();
-    SaveTransaction save(projectFile, folder, replaceFolder);
-    auto fail = [&](const fs::path& file) {
+    SaveTransaction save(*files_, projectFile, folder, replaceFolder);
+    auto fail = [&] {
         save.Abort();
-        ui_.ShowMessage(text::kWriteFailed + file.string(), text::kAppName, MessageButtons::Ok);
+        ui_.ShowMessage(text::kWriteFailed + save.FailedPath().string(), text::kAppName,
+                        MessageButtons::Ok);
         return JobResult::Failed;
     };
     if (!save.Begin()) {
-        return fail(save.FailedPath());
+        return fail();
     }
     for (const auto& line : store.lines) {
         for (int32_t k = 0; k < line->pointCount(); ++k) {
@@ -216,9 +225,9 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
                 save.Abort();
                 return JobResult::Cancelled;
             }
-            const std::string name = PointFileName(line->lineNumber, point.pointNumber);
-            if (!WriteFileDurably(save.StagedPath(name), PointFileBytes(point))) {
-                return fail(folder / name);
+            if (!save.StagePointFile(PointFileName(line->lineNumber, point.pointNumber),
+                                     PointFileBytes(point))) {
+                return fail();
             }
         }
     }
@@ -227,7 +236,7 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
         old = ReadWholeFile(projectFile, kLargestProjectFile);
     }
     if (!save.StageProjectFile(ProjectFileForSave(old, createdTime, scrambleTables, store))) {
-        return fail(save.FailedPath());
+        return fail();
     }
     if (!save.Commit()) {
         ui_.ShowMessage(text::kWriteFailed + save.FailedPath().string(), text::kAppName,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "Platform.h"
 #include "PointFile.h"
 #include "ScrambleTables.h"
@@ -12,6 +13,8 @@
 
 namespace orvex {
 
+class BinaryFile;
+class ProgressWindow;
 class UiServices;
 
 // What the project tree and the views are told by the document.
@@ -53,6 +56,8 @@ public:
 
     void AddObserver(DocumentObserver* observer) { observers_.push_back(observer); }
     UiServices& Ui() { return ui_; }
+    // The file operations of saves; the real file system unless a test puts another in place.
+    void SetFileSystem(FileSystem& files) { files_ = &files; }
 
     // The file the next Save writes: the one opened, or the one last saved as.
     const std::filesystem::path& ProjectFilePath() const { return projectFilePath_; }
@@ -77,10 +82,19 @@ public:
 private:
     // Writes every point data file and the project file as one all-or-nothing save.
     JobResult SaveProject(const std::filesystem::path& projectFile, bool replaceFolder);
+
+    struct BodyReader {
+        BinaryFile& file;
+        ProgressWindow& progress;
+        enum { Reading, Ended, Damaged, Cancelled } state = Reading;
+        bool folderReported = false;
+    };
+    void ReadLineEntry(BodyReader& reader, int32_t lineCount);
     void ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
                        bool& folderReported);
 
     UiServices& ui_;
+    FileSystem* files_ = &FileSystem::Real();
     std::vector<DocumentObserver*> observers_;
     std::filesystem::path projectFilePath_;
 };

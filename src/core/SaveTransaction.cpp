@@ -1,8 +1,5 @@
 #include "SaveTransaction.h"
 
-#include "FileBytes.h"
-#include "Platform.h"
-
 namespace fs = std::filesystem;
 
 namespace orvex {
@@ -34,110 +31,113 @@ bool Exists(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool MoveStagedFiles(const fs::path& staging, const fs::path& dataFolder, fs::path& failed) {
-    std::error_code ec;
-    fs::create_directories(dataFolder, ec);
+bool MoveStagedFiles(FileSystem& files, const fs::path& staging, const fs::path& dataFolder,
+                     fs::path& failed) {
+    if (!files.CreateFolders(dataFolder)) {
+        failed = dataFolder;
+        return false;
+    }
     std::vector<fs::path> staged;
+    std::error_code ec;
     for (const auto& entry : fs::directory_iterator(staging, ec)) {
         staged.push_back(entry.path());
     }
     for (const fs::path& file : staged) {
         const fs::path target = dataFolder / file.filename();
-        fs::rename(file, target, ec);
-        if (ec) {
+        if (!files.Rename(file, target)) {
             failed = target;
             return false;
         }
     }
-    SyncFolder(dataFolder);
-    fs::remove(staging, ec);
+    files.RemoveAll(staging);
     return true;
 }
 
-bool ReplaceFolder(const Names& n, const fs::path& dataFolder, fs::path& failed) {
-    std::error_code ec;
+bool ReplaceFolder(FileSystem& files, const Names& n, const fs::path& dataFolder,
+                   fs::path& failed) {
     if (Exists(n.replacing)) {
-        if (Exists(dataFolder)) {
-            fs::remove_all(n.retired, ec);
-            fs::rename(dataFolder, n.retired, ec);
-            if (ec) {
-                failed = dataFolder;
-                return false;
-            }
+        if (Exists(dataFolder) &&
+            !(files.RemoveAll(n.retired) && files.Rename(dataFolder, n.retired))) {
+            failed = dataFolder;
+            return false;
         }
-        fs::rename(n.replacing, dataFolder, ec);
-        if (ec) {
+        if (!files.Rename(n.replacing, dataFolder)) {
             failed = dataFolder;
             return false;
         }
     }
-    fs::remove_all(n.retired, ec);
+    files.RemoveAll(n.retired);
     return true;
 }
 
 // Finishes a save that has taken effect; every step can be repeated after an interruption.
-bool RollForward(const fs::path& projectFile, const fs::path& dataFolder, fs::path& failed) {
+bool RollForward(FileSystem& files, const fs::path& projectFile, const fs::path& dataFolder,
+                 fs::path& failed) {
     const Names n(projectFile, dataFolder);
-    if (Exists(n.merging) && !MoveStagedFiles(n.merging, dataFolder, failed)) {
+    if (Exists(n.merging) && !MoveStagedFiles(files, n.merging, dataFolder, failed)) {
         return false;
     }
-    if (!ReplaceFolder(n, dataFolder, failed)) {
+    if (!ReplaceFolder(files, n, dataFolder, failed)) {
         return false;
     }
-    std::error_code ec;
-    fs::rename(n.committed, projectFile, ec);
-    if (ec) {
+    if (!files.Rename(n.committed, projectFile)) {
         failed = projectFile;
         return false;
     }
-    SyncFolder(projectFile.parent_path());
     return true;
 }
 
-void Discard(const Names& n) {
-    std::error_code ec;
+void Discard(FileSystem& files, const Names& n) {
     for (const fs::path& p : {n.partial, n.merging, n.replacing}) {
-        fs::remove_all(p, ec);
+        if (Exists(p)) {
+            files.RemoveAll(p);
+        }
     }
 }
 
 } // namespace
 
-SaveTransaction::SaveTransaction(fs::path projectFile, fs::path dataFolder, bool replaceFolder)
-    : projectFile_(std::move(projectFile)), dataFolder_(std::move(dataFolder)),
+SaveTransaction::SaveTransaction(FileSystem& files, fs::path projectFile, fs::path dataFolder,
+                                 bool replaceFolder)
+    : files_(files), projectFile_(std::move(projectFile)), dataFolder_(std::move(dataFolder)),
       replaceFolder_(replaceFolder) {}
 
-void SaveTransaction::Recover(const fs::path& projectFile, const fs::path& dataFolder) {
+void SaveTransaction::Recover(FileSystem& files, const fs::path& projectFile,
+                              const fs::path& dataFolder) {
     const Names n(projectFile, dataFolder);
     fs::path failed;
     if (Exists(n.committed)) {
-        RollForward(projectFile, dataFolder, failed);
+        RollForward(files, projectFile, dataFolder, failed);
     } else {
-        Discard(n);
+        Discard(files, n);
     }
 }
 
 bool SaveTransaction::Begin() {
-    Recover(projectFile_, dataFolder_);
-    const Names n(projectFile_, dataFolder_);
-    const fs::path staging = replaceFolder_ ? n.replacing : n.merging;
-    std::error_code ec;
-    fs::create_directories(staging, ec);
-    if (ec) {
+    Recover(files_, projectFile_, dataFolder_);
+    if (!files_.CreateFolders(Staging())) {
         failedPath_ = dataFolder_;
         return false;
     }
     return true;
 }
 
-fs::path SaveTransaction::StagedPath(const std::string& fileName) const {
+fs::path SaveTransaction::Staging() const {
     const Names n(projectFile_, dataFolder_);
-    return (replaceFolder_ ? n.replacing : n.merging) / fileName;
+    return replaceFolder_ ? n.replacing : n.merging;
+}
+
+bool SaveTransaction::StagePointFile(const std::string& fileName,
+                                     const std::vector<uint8_t>& bytes) {
+    if (!files_.WriteFile(Staging() / fileName, bytes)) {
+        failedPath_ = dataFolder_ / fileName;
+        return false;
+    }
+    return true;
 }
 
 bool SaveTransaction::StageProjectFile(const std::vector<uint8_t>& bytes) {
-    const Names n(projectFile_, dataFolder_);
-    if (!WriteFileDurably(n.partial, bytes)) {
+    if (!files_.WriteFile(Names(projectFile_, dataFolder_).partial, bytes)) {
         failedPath_ = projectFile_;
         return false;
     }
@@ -146,18 +146,14 @@ bool SaveTransaction::StageProjectFile(const std::vector<uint8_t>& bytes) {
 
 bool SaveTransaction::Commit() {
     const Names n(projectFile_, dataFolder_);
-    SyncFolder(replaceFolder_ ? n.replacing : n.merging);
-    std::error_code ec;
-    fs::rename(n.partial, n.committed, ec);
-    if (ec) {
+    if (!files_.Rename(n.partial, n.committed)) {
         failedPath_ = projectFile_;
         Abort();
         return false;
     }
-    SyncFolder(projectFile_.parent_path());
-    return RollForward(projectFile_, dataFolder_, failedPath_);
+    return RollForward(files_, projectFile_, dataFolder_, failedPath_);
 }
 
-void SaveTransaction::Abort() { Discard(Names(projectFile_, dataFolder_)); }
+void SaveTransaction::Abort() { Discard(files_, Names(projectFile_, dataFolder_)); }
 
 } // namespace orvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystem.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,15 +19,16 @@ class SaveTransaction {
 public:
     // replaceFolder: the data folder is replaced as a whole (Save As), instead of having the
     // staged files written over its own (Save), which keeps other files in it.
-    SaveTransaction(std::filesystem::path projectFile, std::filesystem::path dataFolder,
-                    bool replaceFolder);
+    SaveTransaction(FileSystem& files, std::filesystem::path projectFile,
+                    std::filesystem::path dataFolder, bool replaceFolder);
 
-    static void Recover(const std::filesystem::path& projectFile,
+    static void Recover(FileSystem& files, const std::filesystem::path& projectFile,
                         const std::filesystem::path& dataFolder);
 
     // Clears what an earlier stopped save left and creates the staging folder.
     bool Begin();
-    std::filesystem::path StagedPath(const std::string& fileName) const;
+    // Each staging step names the file in FailedPath() when it fails.
+    bool StagePointFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
     bool StageProjectFile(const std::vector<uint8_t>& bytes);
     // False when a file could not be moved into place; FailedPath() then names it.
     bool Commit();
@@ -34,6 +37,9 @@ public:
     const std::filesystem::path& FailedPath() const { return failedPath_; }
 
 private:
+    std::filesystem::path Staging() const;
+
+    FileSystem& files_;
     std::filesystem::path projectFile_;
     std::filesystem::path dataFolder_;
     bool replaceFolder_;
