@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FileSystem.h"
+
+#include <stdexcept>
+
+namespace orvex::test {
+
+// Counts the file operations of a save and spoils the n-th one: it fails (a write leaves half
+// its bytes behind, as on a full disk), or the process "dies" just before it (an exception that
+// nothing in the program catches).
+class FaultyFileSystem : public FileSystem {
+public:
+    struct Killed : std::runtime_error {
+        Killed() : std::runtime_error("killed") {}
+    };
+    enum class Mode { Fail, Kill };
+
+    FaultyFileSystem(int at, Mode mode) : at_(at), mode_(mode) {}
+    int operations = 0;
+
+    bool WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& b) override {
+        if (Spoiled()) {
+            FileSystem::WriteFile(p, std::vector<uint8_t>(b.begin(), b.begin() + b.size() / 2));
+            return false;
+        }
+        return FileSystem::WriteFile(p, b);
+    }
+    bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return !Spoiled() && FileSystem::Rename(from, to);
+    }
+    bool CreateFolders(const std::filesystem::path& p) override {
+        return !Spoiled() && FileSystem::CreateFolders(p);
+    }
+    bool RemoveAll(const std::filesystem::path& p) override {
+        return !Spoiled() && FileSystem::RemoveAll(p);
+    }
+
+private:
+    bool Spoiled() {
+        if (operations++ != at_) {
+            return false;
+        }
+        if (mode_ == Mode::Kill) {
+            throw Killed();
+        }
+        return true;
+    }
+    int at_;
+    Mode mode_;
+};
+
+} // namespace orvex::test
