@@ -52,10 +52,12 @@ int Info(const Arguments& args, ConsoleUi& ui) {
             SurveyPoint& pt = *line.points[p];
             ComputePointCurve(pt);
             out += (p ? ",{" : "{") + std::string("\"point\":") + std::to_string(pt.pointNumber);
-            for (const auto& [name, value] :
-                 {std::pair{"sampleInterval", pt.sampleInterval}, {"zeroIndex", pt.zeroIndex},
-                  {"currentOffset", pt.currentOffset}, {"currentLength", pt.currentLength},
-                  {"recordLength", pt.recordLength}, {"peakCurrent", pt.peakCurrent}}) {
+            for (const auto& [name, value] : {std::pair{"sampleInterval", pt.sampleInterval},
+                                              {"zeroIndex", pt.zeroIndex},
+                                              {"currentOffset", pt.currentOffset},
+                                              {"currentLength", pt.currentLength},
+                                              {"recordLength", pt.recordLength},
+                                              {"peakCurrent", pt.peakCurrent}}) {
                 out += ",\"" + std::string(name) + "\":" + std::to_string(value);
             }
             out += ",\"measurements\":[";
@@ -150,12 +152,20 @@ int Simulate(const Arguments& args, ConsoleUi&) {
         std::cout << kSimulateHelp;
         return 0;
     }
-    args.OnlyOptions({"lines", "first-line", "points", "first-point", "point-step",
-                      "gap-every", "measurements", "sample-interval", "zero-index",
-                      "record-length", "current-count", "current-offset", "current-length",
-                      "ramp", "current", "tx-side", "tx-turns", "rx-side", "rx-turns", "gain",
-                      "background", "zone-resistivity", "zone-start", "zone-end", "baseline",
-                      "noise", "seed", "tables"});
+    args.OnlyOptions({"lines",          "first-line",
+                      "points",         "first-point",
+                      "point-step",     "gap-every",
+                      "measurements",   "sample-interval",
+                      "zero-index",     "record-length",
+                      "current-count",  "current-offset",
+                      "current-length", "ramp",
+                      "current",        "tx-side",
+                      "tx-turns",       "rx-side",
+                      "rx-turns",       "gain",
+                      "background",     "zone-resistivity",
+                      "zone-start",     "zone-end",
+                      "baseline",       "noise",
+                      "seed",           "tables"});
     SimulationOptions o;
     o.lineCount = args.Int("lines", o.lineCount);
     o.firstLine = args.Int("first-line", o.firstLine);
@@ -188,13 +198,14 @@ int Simulate(const Arguments& args, ConsoleUi&) {
     if (const auto t = args.Value("tables")) {
         o.tables = ParseTables(*t);
     }
+    const std::string output = args.Positional(1, "OUT.prj");
     const std::string problem = ValidateSimulation(o);
     if (!problem.empty()) {
         throw ValueError(problem);
     }
     SurveyStore store;
     SimulateSurvey(o, store);
-    const std::string error = WriteSimulatedProject(args.Positional(1, "OUT.prj"), store, o);
+    const std::string error = WriteSimulatedProject(output, store, o);
     if (!error.empty()) {
         throw ProjectError(error);
     }
@@ -245,9 +256,13 @@ int Resave(const Arguments& args, ConsoleUi& ui) {
 
 int Main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+    if (words.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (words[0] == "--help" || words[0] == "-h") {
         std::cout << kUsage;
-        return words.empty() ? 2 : 0;
+        return 0;
     }
     const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
         {"info", Info}, {"curve", Curve}, {"simulate", Simulate}, {"resave", Resave}};
@@ -273,4 +288,6 @@ int Main(int argc, char** argv) {
 
 } // namespace orvex
 
-int main(int argc, char** argv) { return orvex::Main(argc, argv); }
+int main(int argc, char** argv) {
+    return orvex::Main(argc, argv);
+}

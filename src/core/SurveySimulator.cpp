@@ -41,7 +41,7 @@ double Resistivity(const SimulationOptions& o, int position) {
     const double fraction =
         o.pointsPerLine > 1 ? static_cast<double>(position) / (o.pointsPerLine - 1) : 0.0;
     return fraction >= o.zoneStart && fraction <= o.zoneEnd ? o.zoneResistivity
-                                                           : o.backgroundResistivity;
+                                                            : o.backgroundResistivity;
 }
 
 struct Waveform {
@@ -49,8 +49,7 @@ struct Waveform {
     std::vector<float> response; // voltage in uV, positive
 };
 
-Waveform MakeWaveform(const SimulationOptions& o, double resistivity, double current,
-                      double gain) {
+Waveform MakeWaveform(const SimulationOptions& o, double resistivity, double current, double gain) {
     Waveform w;
     w.current.resize(static_cast<size_t>(o.currentCount));
     const double rampSamples = std::max(o.rampTime / o.sampleInterval, 1.0);
@@ -73,8 +72,8 @@ Waveform MakeWaveform(const SimulationOptions& o, double resistivity, double cur
     return w;
 }
 
-std::vector<float> Noisy(const std::vector<float>& clean, float sign, double offset,
-                         double noise, std::mt19937_64& rng) {
+std::vector<float> Noisy(const std::vector<float>& clean, float sign, double offset, double noise,
+                         std::mt19937_64& rng) {
     std::normal_distribution<double> gauss(0.0, 1.0);
     std::vector<float> out(clean.size());
     for (size_t i = 0; i < clean.size(); ++i) {
@@ -127,8 +126,8 @@ std::string ValidateSimulation(const SimulationOptions& o) {
         {o.currentOffset >= 0 && o.currentOffset < o.currentCount,
          "current offset must lie in the current record"},
         {o.rampTime >= 0 && o.current > 0 && o.gain >= 0, "ramp, current and gain: positive"},
-        {o.loops.transmitterSide > 0 && o.loops.receiverSide > 0 &&
-             o.loops.transmitterTurns > 0 && o.loops.receiverTurns > 0,
+        {o.loops.transmitterSide > 0 && o.loops.receiverSide > 0 && o.loops.transmitterTurns > 0 &&
+             o.loops.receiverTurns > 0,
          "loop sides and turns must be positive"},
         {o.backgroundResistivity > 0 && o.zoneResistivity > 0, "resistivities must be positive"},
         {o.noise >= 0, "noise must not be negative"},
@@ -183,7 +182,7 @@ std::string WriteSimulatedProject(const fs::path& projectFile, const SurveyStore
     if (ec) {
         return "cannot create " + dataFolder.string() + ": " + ec.message();
     }
-    std::vector<uint8_t> project = ProjectHeaderBytes(LocalSystemTime(), o.tables);
+    std::vector<uint8_t> project = ProjectHeaderBytes(o.createdTime, o.tables);
     const std::vector<uint8_t> body = ProjectBodyBytes(store);
     project.insert(project.end(), body.begin(), body.end());
     if (!WriteFileDurably(projectFile, project)) {

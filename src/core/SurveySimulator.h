@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform.h"
 #include "ScrambleTables.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct SimulationOptions {
 
     bool scramble = false;
     ScrambleTables tables;
+    // The header's creation time: fixed, so that the same options give the same bytes.
+    SystemTime createdTime{2026, 1, 4, 1, 8, 0, 0, 0};
 };
 
 // d(B_z)/dt at the centre of a circular loop on a homogeneous half-space after a step
