@@ -23,7 +23,9 @@ struct AppSettings {
     int32_t gateEnd = 10000;
     int32_t gateCount = 24;
 
+#if __cplusplus >= 202002L // the widgets are built as C++17
     bool operator==(const AppSettings&) const = default;
+#endif
 };
 
 // The settings of `folder`'s file; the defaults for a missing file and for the fields a short

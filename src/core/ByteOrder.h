@@ -8,8 +8,8 @@ namespace orvex {
 
 // Little-endian fields of the instrument's files, independent of the host's byte order.
 inline int32_t GetInt32(const uint8_t* p) {
-    const uint32_t u = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                       uint32_t{p[3]} << 24;
+    const uint32_t u =
+        uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     return static_cast<int32_t>(u);
 }
 

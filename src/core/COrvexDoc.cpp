@@ -38,8 +38,8 @@ std::string FolderWithSeparator(const fs::path& folder) {
     return text;
 }
 
-std::unique_ptr<ProgressWindow> StartProgress(UiServices& ui, const char* title,
-                                              const char* line1, bool start) {
+std::unique_ptr<ProgressWindow> StartProgress(UiServices& ui, const char* title, const char* line1,
+                                              bool start) {
     auto progress = ui.CreateProgressWindow();
     progress->SetTitle(title);
     progress->SetCancelMessage(text::kCancelMessage);
@@ -53,8 +53,8 @@ std::unique_ptr<ProgressWindow> StartProgress(UiServices& ui, const char* title,
 }
 
 // Shows the point being processed; true when the user asked to stop.
-bool ReportPoint(ProgressWindow& progress, const char* line2, int32_t lineNumber,
-                 int32_t lineCount, int32_t pointNumber, int32_t pointCount, int32_t k) {
+bool ReportPoint(ProgressWindow& progress, const char* line2, int32_t lineNumber, int32_t lineCount,
+                 int32_t pointNumber, int32_t pointCount, int32_t k) {
     progress.SetLine(2, Format(line2, lineNumber, lineCount, pointNumber, pointCount));
     progress.SetPosition(static_cast<int>(int64_t{100} * (k + 1) / pointCount));
     return progress.HasUserCancelled();
@@ -76,14 +76,64 @@ void COrvexDoc::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, 
     for (DocumentObserver* o : observers_) {
         o->MeasurementRecorded(lineNumber, pointNumber, index, added);
     }
+    SurveyLine* line = store.FindLine(lineNumber);
+    decayView.currentMeasurement = added;
+    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
+    decayView.currentLine = line;
+    decayView.drawEnabled = true;
+    profileView.currentLine = line;
+    profileView.drawEnabled = true;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::RemoveObserver(DocumentObserver* observer) {
+    std::erase(observers_, observer);
+}
+
+void COrvexDoc::Notify(void (DocumentObserver::*event)()) {
+    for (DocumentObserver* o : observers_) {
+        (o->*event)();
+    }
+}
+
+void COrvexDoc::SelectLine(int32_t lineNumber) {
+    decayView.currentLine = store.FindLine(lineNumber);
+    profileView.currentLine = decayView.currentLine;
+    decayView.selectionLevel = SelectionLevel::Line;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::SelectPoint(int32_t lineNumber, int32_t pointNumber) {
+    decayView.currentLine = store.FindLine(lineNumber);
+    profileView.currentLine = decayView.currentLine;
+    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
+    decayView.selectionLevel = SelectionLevel::Point;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    decayView.currentLine = store.FindLine(lineNumber);
+    profileView.currentLine = decayView.currentLine;
+    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
+    decayView.currentMeasurement = store.FindMeasurement(lineNumber, pointNumber, index);
+    decayView.selectionLevel = SelectionLevel::Measurement;
+    Notify(&DocumentObserver::UpdateAllViews);
 }
 
 void COrvexDoc::ResetForOpen() {
+    decayView.timeStart = waveTimeStart;
+    decayView.timeEnd = waveTimeEnd;
+    ForgetSelection();
     store.Clear();
     store.dataFolder = dataFolder;
-    for (DocumentObserver* o : observers_) {
-        o->ProjectReset();
-    }
+    Notify(&DocumentObserver::ProjectReset);
+}
+
+void COrvexDoc::ForgetSelection() {
+    decayView.currentLine = nullptr;
+    decayView.currentPoint = nullptr;
+    decayView.currentMeasurement = nullptr;
+    profileView.currentLine = nullptr;
 }
 
 void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
@@ -104,8 +154,8 @@ void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t re
     }
     const int32_t pointNumber = point.pointNumber;
     const PointFileStatus status = orvex::ReadPointFile(
-        fs::path(dataFolder) / PointFileName(lineNumber, pointNumber), recordCount,
-        scrambleTables, expected, [&](int32_t index, PointRecord&& record) {
+        fs::path(dataFolder) / PointFileName(lineNumber, pointNumber), recordCount, scrambleTables,
+        expected, [&](int32_t index, PointRecord&& record) {
             AddRecordedMeasurement(lineNumber, pointNumber, index, std::move(record));
         });
     if (status == PointFileStatus::Damaged) {
@@ -190,10 +240,12 @@ JobResult COrvexDoc::LoadProject() {
         ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
     }
     if (reader.state == BodyReader::Cancelled) {
+        ForgetSelection();
+        decayView.drawEnabled = false;
+        profileView.drawEnabled = false;
         store.Clear();
-        for (DocumentObserver* o : observers_) {
-            o->ProjectReset();
-        }
+        Notify(&DocumentObserver::ProjectReset);
+        Notify(&DocumentObserver::UpdateAllViews);
         return JobResult::Cancelled;
     }
     if (!store.lines.empty() && !store.lines.front()->points.empty()) {
@@ -204,8 +256,8 @@ JobResult COrvexDoc::LoadProject() {
 
 JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder) {
     auto progress = StartProgress(ui_, text::kSaveTitle, text::kSaveLine1, true);
-    const fs::path folder = projectFile.parent_path() / WithoutExtension(
-                                                           projectFile.filename().string());
+    const fs::path folder =
+        projectFile.parent_path() / WithoutExtension(projectFile.filename().string());
     store.dataFolder = folder.string();
     SaveTransaction save(*files_, projectFile, folder, replaceFolder);
     auto fail = [&] {
@@ -248,8 +300,8 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
 }
 
 JobResult COrvexDoc::OpenProject() {
-    const std::optional<std::string> chosen = ui_.ChooseOpenFile(
-        {text::kOpenTitle, text::kProjectFilter, "*.prj", "prj"});
+    const std::optional<std::string> chosen =
+        ui_.ChooseOpenFile({text::kOpenTitle, text::kProjectFilter, "*.prj", "prj"});
     if (!chosen) {
         return JobResult::Cancelled;
     }
@@ -265,6 +317,9 @@ JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
     projectFilePath_ = absolute;
     modified = 0;
     ResetForOpen();
+    decayView.drawEnabled = false;
+    profileView.drawEnabled = false;
+    Notify(&DocumentObserver::UpdateAllViews);
     return LoadProject();
 }
 
@@ -278,8 +333,8 @@ JobResult COrvexDoc::SaveProjectCommand() {
 JobResult COrvexDoc::SaveProjectAs() {
     char name[64];
     std::snprintf(name, sizeof name, text::kDefaultProjectName, projectCounter);
-    const std::optional<std::string> chosen = ui_.ChooseSaveFile(
-        {text::kSaveAsTitle, text::kProjectFilter, projectFolder + name, "prj"});
+    const std::optional<std::string> chosen =
+        ui_.ChooseSaveFile({text::kSaveAsTitle, text::kProjectFilter, projectFolder + name, "prj"});
     if (!chosen) {
         return JobResult::Cancelled;
     }
@@ -295,6 +350,9 @@ JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
         projectName = name;
         projectFolder = FolderWithSeparator(absolute.parent_path());
         projectFilePath_ = target;
+        for (DocumentObserver* o : observers_) {
+            o->ProjectRenamed(projectName);
+        }
     }
     return result;
 }
@@ -310,14 +368,30 @@ JobResult COrvexDoc::PromptSave() {
     return SaveProjectCommand();
 }
 
+// The views never keep a reference to what is deleted.
 void COrvexDoc::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
+    const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
+    if (point && decayView.currentPoint == point) {
+        decayView.currentPoint = nullptr;
+        decayView.currentMeasurement = nullptr;
+    }
     store.DeletePoint(lineNumber, pointNumber);
     modified = 1;
+    Notify(&DocumentObserver::UpdateAllViews);
 }
 
 void COrvexDoc::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
+    const Measurement* m = store.FindMeasurement(lineNumber, pointNumber, index);
+    if (m && decayView.currentMeasurement == m) {
+        decayView.currentMeasurement = nullptr;
+    }
+    if (point && point->measurements.empty() && decayView.currentPoint == point) {
+        decayView.currentPoint = nullptr; // the store removes a point left without measurements
+    }
     store.DeleteMeasurement(lineNumber, pointNumber, index);
     modified = 1;
+    Notify(&DocumentObserver::UpdateAllViews);
 }
 
 } // namespace orvex

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DecayView.h"
 #include "FileSystem.h"
 #include "Platform.h"
 #include "PointFile.h"
+#include "ProfileView.h"
 #include "ScrambleTables.h"
 #include "SurveyStore.h"
 
@@ -27,6 +29,10 @@ public:
                                      int32_t /*index*/, Measurement* /*added*/) {}
     // The store was emptied: before a project is read, and after a cancelled load.
     virtual void ProjectReset() {}
+    // What the views show changed; they redraw.
+    virtual void UpdateAllViews() {}
+    // Save As gave the project a new name.
+    virtual void ProjectRenamed(const std::string& /*name*/) {}
 };
 
 enum class JobResult { Done, Cancelled, Failed };
@@ -54,7 +60,16 @@ public:
     int32_t gateEnd = 10000;
     int32_t gateCount = 24;
 
+    // What the two curve views show; the document points them at the selection.
+    DecayView decayView;
+    ProfileView profileView{store};
+
     void AddObserver(DocumentObserver* observer) { observers_.push_back(observer); }
+    void RemoveObserver(DocumentObserver* observer);
+
+    void SelectLine(int32_t lineNumber);
+    void SelectPoint(int32_t lineNumber, int32_t pointNumber);
+    void SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
     UiServices& Ui() { return ui_; }
     // The file operations of saves; the real file system unless a test puts another in place.
     void SetFileSystem(FileSystem& files) { files_ = &files; }
@@ -80,6 +95,8 @@ public:
     void DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
 
 private:
+    void Notify(void (DocumentObserver::*event)());
+    void ForgetSelection();
     // Writes every point data file and the project file as one all-or-nothing save.
     JobResult SaveProject(const std::filesystem::path& projectFile, bool replaceFolder);
 

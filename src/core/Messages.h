@@ -3,8 +3,8 @@
 // Texts the program shows or writes; each exists once.
 namespace orvex::text {
 
-inline constexpr const char* kAppName = "Orvex";            // caption of boxes without their own
-inline constexpr const char* kWindowTitle = "Norvalis";     // main window, save prompt
+inline constexpr const char* kAppName = "Orvex";        // caption of boxes without their own
+inline constexpr const char* kWindowTitle = "Norvalis"; // main window, save prompt
 inline constexpr const char* kChangeDirectoryFailed = "Could not change directory.\n";
 inline constexpr const char* kWrongProjectType = "工程文件类型错误";
 inline constexpr const char* kDataFileDamaged = "数据文件损坏";
@@ -18,6 +18,10 @@ inline constexpr const char* kSaveTitle = "数据保存";
 inline constexpr const char* kSaveLine1 = "数据保存中，请稍候...";
 inline constexpr const char* kSaveLine2 = "正在保存线%d（共%d）点%d（共%d）的数据";
 inline constexpr const char* kCancelMessage = "Cancel Message";
+
+inline constexpr const char* kEnterInteger = "Enter an integer.";
+inline constexpr const char* kEnterNumber = "Enter a number.";
+inline constexpr const char* kGateCountTooSmall = "时间段必须大于2";
 
 inline constexpr const char* kOpenTitle = "打开项目";
 inline constexpr const char* kSaveAsTitle = "保存项目";

@@ -46,8 +46,9 @@ void RemoveBaseline(std::vector<float>& v) {
 }
 
 // Reads the next record; false when it is missing, short or not one the program can hold.
-bool ReadRecord(BinaryFile& file, const ScrambleTables& tables, std::optional<SampleCounts>& expected,
-                std::vector<uint8_t>& buffer, PointRecord& record) {
+bool ReadRecord(BinaryFile& file, const ScrambleTables& tables,
+                std::optional<SampleCounts>& expected, std::vector<uint8_t>& buffer,
+                PointRecord& record) {
     uint8_t head[kRecordHeadBytes];
     if (!file.Read(head, kRecordHeadBytes)) {
         return false;
@@ -60,8 +61,8 @@ bool ReadRecord(BinaryFile& file, const ScrambleTables& tables, std::optional<Sa
         voltageCount < kBaselineSamples || int64_t{voltageCount} * 4 > kMaxVoltageBytes) {
         return false;
     }
-    if (expected && (expected->currentCount != currentCount ||
-                     expected->voltageCount != voltageCount)) {
+    if (expected &&
+        (expected->currentCount != currentCount || expected->voltageCount != voltageCount)) {
         return false;
     }
     if (!ReadArray(file, buffer, currentBytes, scrambled, tables, record.current1, currentCount) ||
@@ -105,7 +106,9 @@ std::string PointFileName(int32_t lineNumber, int32_t pointNumber) {
     return name;
 }
 
-int32_t StoredArrayBytes(int32_t count) { return (4 * count + 7) / 8 * 8; }
+int32_t StoredArrayBytes(int32_t count) {
+    return (4 * count + 7) / 8 * 8;
+}
 
 PointFileStatus ReadPointFile(const std::filesystem::path& path, int32_t recordCount,
                               const ScrambleTables& tables, std::optional<SampleCounts> expected,

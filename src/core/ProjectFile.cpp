@@ -33,8 +33,8 @@ bool HasBody(const BinaryFile& file, const ProjectHeader& header) {
 std::vector<uint8_t> ProjectHeaderBytes(const SystemTime& t, const ScrambleTables& tables) {
     std::vector<uint8_t> out(kProjectMagic, kProjectMagic + 4);
     PutInt32(out, kProjectHeaderBytes);
-    for (uint16_t field : {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
-                           t.milliseconds}) {
+    for (uint16_t field :
+         {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds}) {
         PutUInt16(out, field);
     }
     out.insert(out.end(), tables.table1.begin(), tables.table1.end());
@@ -49,9 +49,9 @@ std::vector<uint8_t> ProjectBodyBytes(const SurveyStore& store) {
         PutInt32(out, line->lineNumber);
         PutInt32(out, line->pointCount());
         for (const auto& p : line->points) {
-            for (int32_t field : {p->pointNumber, p->measurementCount(), p->sampleInterval,
-                                  p->zeroIndex, p->currentOffset, p->currentLength,
-                                  p->recordLength}) {
+            for (int32_t field :
+                 {p->pointNumber, p->measurementCount(), p->sampleInterval, p->zeroIndex,
+                  p->currentOffset, p->currentLength, p->recordLength}) {
                 PutInt32(out, field);
             }
         }
@@ -60,8 +60,8 @@ std::vector<uint8_t> ProjectBodyBytes(const SurveyStore& store) {
 }
 
 std::vector<uint8_t> ProjectFileForSave(const std::optional<std::vector<uint8_t>>& oldFile,
-                                        const SystemTime& createdTime,
-                                        const ScrambleTables& tables, const SurveyStore& store) {
+                                        const SystemTime& createdTime, const ScrambleTables& tables,
+                                        const SurveyStore& store) {
     const std::vector<uint8_t> body = ProjectBodyBytes(store);
     const bool usable = oldFile && oldFile->size() >= kProjectHeaderBytes &&
                         std::memcmp(oldFile->data(), kProjectMagic, 4) == 0 &&

@@ -40,7 +40,8 @@ HeaderStatus ReadProjectHeader(BinaryFile& file, ProjectHeader& header);
 bool HasBody(const BinaryFile& file, const ProjectHeader& header);
 
 // The 40-byte header of a new project file.
-std::vector<uint8_t> ProjectHeaderBytes(const SystemTime& createdTime, const ScrambleTables& tables);
+std::vector<uint8_t> ProjectHeaderBytes(const SystemTime& createdTime,
+                                        const ScrambleTables& tables);
 // The body listing the store's lines and points.
 std::vector<uint8_t> ProjectBodyBytes(const SurveyStore& store);
 
@@ -48,7 +49,7 @@ std::vector<uint8_t> ProjectBodyBytes(const SurveyStore& store);
 // dataOffset and its old tail kept, or a new header and the body when the old file is missing
 // or has no usable header.
 std::vector<uint8_t> ProjectFileForSave(const std::optional<std::vector<uint8_t>>& oldFile,
-                                        const SystemTime& createdTime,
-                                        const ScrambleTables& tables, const SurveyStore& store);
+                                        const SystemTime& createdTime, const ScrambleTables& tables,
+                                        const SurveyStore& store);
 
 } // namespace orvex

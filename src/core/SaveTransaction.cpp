@@ -154,6 +154,8 @@ bool SaveTransaction::Commit() {
     return RollForward(files_, projectFile_, dataFolder_, failedPath_);
 }
 
-void SaveTransaction::Abort() { Discard(files_, Names(projectFile_, dataFolder_)); }
+void SaveTransaction::Abort() {
+    Discard(files_, Names(projectFile_, dataFolder_));
+}
 
 } // namespace orvex

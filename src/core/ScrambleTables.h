@@ -12,7 +12,9 @@ struct ScrambleTables {
     std::array<uint8_t, 8> table2{0xC5, 0x2E, 0x77, 0x40, 0xB9, 0x03, 0x8F, 0x66};
 
     uint8_t KeyByte(size_t k) const { return table1[k % 8] ^ table2[k % 8]; }
-    bool operator==(const ScrambleTables&) const = default;
+    bool operator==(const ScrambleTables& o) const {
+        return table1 == o.table1 && table2 == o.table2;
+    }
 };
 
 // Scrambling and unscrambling are the same XOR with the key repeating along the array.

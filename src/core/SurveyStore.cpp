@@ -67,8 +67,7 @@ SurveyPoint* SurveyStore::AddPoint(int32_t lineNumber, int32_t pointNumber) {
 
 Measurement* SurveyStore::AddMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
                                          std::vector<float> current1, std::vector<float> current2,
-                                         std::vector<float> voltage1,
-                                         std::vector<float> voltage2) {
+                                         std::vector<float> voltage1, std::vector<float> voltage2) {
     if (FindMeasurement(lineNumber, pointNumber, index)) {
         return nullptr;
     }
@@ -113,6 +112,8 @@ void SurveyStore::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
     }
 }
 
-void SurveyStore::Clear() { lines.clear(); }
+void SurveyStore::Clear() {
+    lines.clear();
+}
 
 } // namespace orvex

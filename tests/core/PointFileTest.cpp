@@ -1,14 +1,14 @@
+#include "PointFile.h"
+
 #include "Bytes.h"
-#include "ProjectBytes.h"
 #include "COrvexDoc.h"
 #include "FakeUi.h"
-#include "PointFile.h"
+#include "ProjectBytes.h"
 #include "SurveyStore.h"
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace orvex {
@@ -45,11 +45,10 @@ std::vector<float> InAmperes(const std::vector<float>& v) {
 std::vector<PointRecord> ReadAll(const std::filesystem::path& file, int32_t count,
                                  const ScrambleTables& tables, PointFileStatus* status) {
     std::vector<PointRecord> out;
-    *status = ReadPointFile(file, count, tables, std::nullopt,
-                            [&](int32_t index, PointRecord&& r) {
-                                EXPECT_EQ(index, static_cast<int32_t>(out.size()) + 1);
-                                out.push_back(std::move(r));
-                            });
+    *status = ReadPointFile(file, count, tables, std::nullopt, [&](int32_t index, PointRecord&& r) {
+        EXPECT_EQ(index, static_cast<int32_t>(out.size()) + 1);
+        out.push_back(std::move(r));
+    });
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include "SurveyOnDisk.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace orvex {
@@ -34,7 +33,8 @@ struct Loaded {
 };
 
 TEST(ProjectLoad, RejectsAFileWithoutTheMagic) {
-    for (const std::string& head : {std::string("VRL\0", 4), std::string("VRLX"), std::string("VR")}) {
+    for (const std::string& head :
+         {std::string("VRL\0", 4), std::string("VRLX"), std::string("VR")}) {
         test::TempDir dir;
         Bytes b;
         b.text(head);
@@ -105,10 +105,10 @@ TEST(ProjectLoad, ReportsEachPointOfEachLine) {
     EXPECT_TRUE(p.started);
     EXPECT_EQ(p.positions, (std::vector<int>{25, 50, 75, 100, 33, 66, 100}));
     const std::vector<std::string> head(p.calls.begin(), p.calls.begin() + 7);
-    EXPECT_EQ(head, (std::vector<std::string>{"title:数据导入", "cancel:Cancel Message",
-                                              "line1:数据导入中，请稍候...", "start",
-                                              "range:0-100", "timer",
-                                              "line2:正在导入线1（共3）点1（共4）的数据"}));
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"title:数据导入", "cancel:Cancel Message",
+                                        "line1:数据导入中，请稍候...", "start", "range:0-100",
+                                        "timer", "line2:正在导入线1（共3）点1（共4）的数据"}));
     EXPECT_EQ(p.calls.back(), "pos:100");
     EXPECT_EQ(l.ui.cancelChecks, 7);
     EXPECT_EQ(l.doc.store.lineCount(), 3);
@@ -163,10 +163,10 @@ TEST(ProjectLoad, TruncatedBodyLoadsAsFarAsItGoes) {
         bool damaged;
     };
     const Case cases[] = {
-        {body + 28, {1}, false},          // ends after the first point entry
-        {body + 28 + 4, {1, 2}, true},    // ends after the second point's number
-        {body + 28 + 20, {1, 2}, true},   // ends inside the second point's fields
-        {body - 2, {}, false},            // ends inside the line's point count
+        {body + 28, {1}, false},        // ends after the first point entry
+        {body + 28 + 4, {1, 2}, true},  // ends after the second point's number
+        {body + 28 + 20, {1, 2}, true}, // ends inside the second point's fields
+        {body - 2, {}, false},          // ends inside the line's point count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);

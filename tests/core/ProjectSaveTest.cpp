@@ -65,8 +65,8 @@ TEST(ProjectSave, ReportsEachPointAndRecreatesAMissingDataFolder) {
                                         "timer", "line2:正在保存线1（共2）点1（共4）的数据"}));
     for (const auto& line : o.doc.store.lines) {
         for (const auto& point : line->points) {
-            EXPECT_EQ(test::ReadBytes(s.dataFolder() / PointFileName(line->lineNumber,
-                                                                     point->pointNumber)),
+            EXPECT_EQ(test::ReadBytes(s.dataFolder() /
+                                      PointFileName(line->lineNumber, point->pointNumber)),
                       PointFileBytes(*point));
         }
     }
@@ -84,8 +84,8 @@ void ExpectAllOrNothing(FaultyFileSystem::Mode mode, bool saveAs) {
         o.doc.DeleteMeasurement(1, 1, 2);
         FaultyFileSystem counting(-1, mode);
         o.doc.SetFileSystem(counting);
-        const JobResult r = saveAs ? o.doc.SaveProjectAsFile(reference.projectFile())
-                                   : o.doc.SaveProjectCommand();
+        const JobResult r =
+            saveAs ? o.doc.SaveProjectAsFile(reference.projectFile()) : o.doc.SaveProjectCommand();
         ASSERT_EQ(r, JobResult::Done);
         operations = counting.operations;
         after = test::LoadAndDescribe(reference.projectFile());
@@ -192,8 +192,8 @@ TEST(ProjectSave, BeforeAnyOpen) {
     test::Bytes expected;
     expected.text("VRLK").i32(40);
     const SystemTime& t = doc.createdTime;
-    for (uint16_t f : {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
-                       t.milliseconds}) {
+    for (uint16_t f :
+         {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds}) {
         expected.u16(f);
     }
     const ScrambleTables builtIn;

@@ -14,8 +14,8 @@ std::vector<float> Ramp(size_t n, float scale) {
 }
 
 Measurement* Add(SurveyStore& s, int line, int point, int index, float scale = 1.0f) {
-    return s.AddMeasurement(line, point, index, Ramp(30, -scale), Ramp(30, scale),
-                            Ramp(40, -scale), Ramp(40, scale));
+    return s.AddMeasurement(line, point, index, Ramp(30, -scale), Ramp(30, scale), Ramp(40, -scale),
+                            Ramp(40, scale));
 }
 
 std::vector<int32_t> LineNumbers(const SurveyStore& s) {

@@ -23,10 +23,10 @@ public:
         MessageButtons buttons;
     };
     std::vector<Message> messages;
-    std::deque<MessageAnswer> answers;             // default: Ok
-    std::deque<std::optional<std::string>> files;  // default: cancelled
+    std::deque<MessageAnswer> answers;            // default: Ok
+    std::deque<std::optional<std::string>> files; // default: cancelled
     std::vector<FileRequest> fileRequests;
-    std::vector<ProgressLog> progress;             // one per progress window
+    std::vector<ProgressLog> progress; // one per progress window
     int cancelAtCheck = -1; // the n-th cancel check (0-based, over all windows) answers yes
     int cancelChecks = 0;
 
@@ -69,7 +69,9 @@ public:
     FakeProgress(FakeUi& ui, size_t slot) : ui_(ui), slot_(slot) {}
     void SetTitle(const std::string& t) override { Log("title:" + t); }
     void SetCancelMessage(const std::string& t) override { Log("cancel:" + t); }
-    void SetLine(int n, const std::string& t) override { Log("line" + std::to_string(n) + ":" + t); }
+    void SetLine(int n, const std::string& t) override {
+        Log("line" + std::to_string(n) + ":" + t);
+    }
     void Start() override {
         Log("start");
         ui_.progress[slot_].started = true;

@@ -15,7 +15,9 @@ struct Record {
     std::optional<int32_t> currentBytes, voltageBytes, currentCount, voltageCount;
 };
 
-inline int32_t Padded(size_t count) { return static_cast<int32_t>((4 * count + 7) / 8 * 8); }
+inline int32_t Padded(size_t count) {
+    return static_cast<int32_t>((4 * count + 7) / 8 * 8);
+}
 
 // One record laid out field by field; scrambled with `key` when given.
 inline void Append(Bytes& b, const Record& r, const uint8_t* key = nullptr) {

@@ -5,9 +5,8 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace orvex::test {
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvex {
+
+// A dialog field as an integer: optional blanks, an optional sign and decimal digits, within
+// the int32 range; none otherwise.
+std::optional<int32_t> ParseDialogInteger(const std::string& text);
+// A dialog field as a finite number; none otherwise.
+std::optional<double> ParseDialogNumber(const std::string& text);
+
+} // namespace orvex
