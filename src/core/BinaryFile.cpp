@@ -40,6 +40,15 @@ std::optional<int32_t> BinaryFile::ReadInt32() {
     return GetInt32(bytes);
 }
 
+bool BinaryFile::Skip(int64_t length) {
+    // Small skips (array padding) are read, which keeps the stream's buffer.
+    uint8_t scratch[64];
+    if (length >= 0 && length <= static_cast<int64_t>(sizeof scratch)) {
+        return Read(scratch, length);
+    }
+    return Seek(position_ + length);
+}
+
 bool BinaryFile::Seek(int64_t offset) {
     if (!file_ || offset < 0 || offset > size_) {
         return false;

@@ -23,7 +23,7 @@ public:
     bool Read(void* destination, int64_t length);
     std::optional<int32_t> ReadInt32();
     bool Seek(int64_t offset);
-    bool Skip(int64_t length) { return Seek(position_ + length); }
+    bool Skip(int64_t length);
 
 private:
     std::FILE* file_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ByteOrder.h"
 #include "SurveyStore.h"
 
+#include <bit>
 #include <cstdio>
 
 namespace orvex {
@@ -16,9 +17,22 @@ bool CountFits(int32_t count, int32_t bytes, int32_t maxBytes) {
     return count >= 0 && bytes >= 0 && bytes <= maxBytes && int64_t{count} * 4 <= bytes;
 }
 
-// Reads one stored array: `bytes` bytes, of which the first 4 * count are samples.
+// Reads one stored array: `bytes` bytes, of which the first 4 * count are samples. On a
+// little-endian machine the samples go straight into place.
 bool ReadArray(BinaryFile& file, std::vector<uint8_t>& buffer, int32_t bytes, bool scrambled,
                const ScrambleTables& tables, std::vector<float>& out, int32_t count) {
+    out.resize(static_cast<size_t>(count));
+    const int64_t sampleBytes = int64_t{count} * 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!file.Read(out.data(), sampleBytes) || !file.Skip(bytes - sampleBytes)) {
+            return false;
+        }
+        if (scrambled) {
+            Unscramble(tables, reinterpret_cast<uint8_t*>(out.data()),
+                       static_cast<size_t>(sampleBytes));
+        }
+        return true;
+    }
     buffer.resize(static_cast<size_t>(bytes));
     if (!file.Read(buffer.data(), bytes)) {
         return false;
@@ -26,7 +40,6 @@ bool ReadArray(BinaryFile& file, std::vector<uint8_t>& buffer, int32_t bytes, bo
     if (scrambled) {
         Unscramble(tables, buffer.data(), buffer.size());
     }
-    out.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         out[i] = GetFloat(buffer.data() + 4 * i);
     }

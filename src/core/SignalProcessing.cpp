@@ -21,6 +21,35 @@ constexpr double kFir21[21] = {0.0074, 0.0094, 0.0154, 0.0248, 0.0366, 0.0496, 0
                                0.0745, 0.0838, 0.0898, 0.0919, 0.0898, 0.0838, 0.0745,
                                0.0627, 0.0496, 0.0366, 0.0248, 0.0154, 0.0094, 0.0074};
 
+// lo becomes the smallest positive[i] and hi the largest negative[i] for i from the tail start
+// on, where they go past the values given; a non-number never takes their place. The samples
+// are scanned in eight independent lanes that the compiler can run side by side; the result is
+// the same value as a scan in order (only the sign of a zero could differ, and it does not
+// survive the margin added next).
+void TailExtremes(const float* positive, const float* negative, int32_t count, float& lo,
+                  float& hi) {
+    constexpr int kLanes = 8;
+    float los[kLanes];
+    float his[kLanes];
+    std::fill(los, los + kLanes, lo);
+    std::fill(his, his + kLanes, hi);
+    int32_t i = kTailStart;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (int k = 0; k < kLanes; ++k) {
+            los[k] = positive[i + k] < los[k] ? positive[i + k] : los[k];
+            his[k] = negative[i + k] > his[k] ? negative[i + k] : his[k];
+        }
+    }
+    for (; i < count; ++i) {
+        los[0] = positive[i] < los[0] ? positive[i] : los[0];
+        his[0] = negative[i] > his[0] ? negative[i] : his[0];
+    }
+    for (int k = 0; k < kLanes; ++k) {
+        lo = los[k] < lo ? los[k] : lo;
+        hi = his[k] > hi ? his[k] : hi;
+    }
+}
+
 } // namespace
 
 void AlignVoltages(float* voltage1, float* voltage2, int32_t count, int32_t zeroIndex) {
@@ -41,14 +70,7 @@ void AlignVoltages(float* voltage1, float* voltage2, int32_t count, int32_t zero
     } else {
         return;
     }
-    for (int32_t i = kTailStart; i < count; ++i) {
-        if (positive[i] < lo) {
-            lo = positive[i];
-        }
-        if (negative[i] > hi) {
-            hi = negative[i];
-        }
-    }
+    TailExtremes(positive, negative, count, lo, hi);
     lo = lo + kOffsetMargin;
     hi = hi - kOffsetMargin;
     for (int32_t i = 0; i < count; ++i) {
@@ -62,7 +84,22 @@ void SmoothFir21(float* x, int32_t n) {
         return;
     }
     const int32_t m = n - 22;
-    for (int32_t i = 0; i < m; ++i) {
+    // Four outputs at a time, each summed over t in order: the same bits as one at a time, and
+    // safe in place because output i reads nothing before x[i].
+    constexpr int kLanes = 4;
+    int32_t i = 0;
+    for (; i + kLanes <= m; i += kLanes) {
+        double y[kLanes] = {0.0, 0.0, 0.0, 0.0};
+        for (int t = 0; t <= 20; ++t) {
+            for (int k = 0; k < kLanes; ++k) {
+                y[k] += kFir21[t] * static_cast<double>(x[i + k + t]);
+            }
+        }
+        for (int k = 0; k < kLanes; ++k) {
+            x[i + k] = static_cast<float>(y[k]);
+        }
+    }
+    for (; i < m; ++i) {
         double y = 0.0;
         for (int t = 0; t <= 20; ++t) {
             y += kFir21[t] * static_cast<double>(x[i + t]);
