@@ -40,8 +40,7 @@ public:
     // Points are joined in the order they are added; returns the point's index.
     virtual int AddPoint(int series, double x, double y, OleColour colour) = 0;
     // Many black points at once, as AddPoint one by one.
-    virtual void AddPoints(int series, const std::vector<double>& x,
-                           const std::vector<double>& y) = 0;
+    virtual void AddPoints(int series, std::vector<double> x, std::vector<double> y) = 0;
     virtual int PointCount(int series) const = 0;
     virtual double PointX(int series, int index) const = 0;
     virtual double PointY(int series, int index) const = 0;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 namespace orvex {
@@ -65,21 +64,23 @@ Window TimeWindow(int32_t timeStart, int32_t timeEnd, int32_t dt, int32_t zeroIn
 }
 
 // Adds one series of the window's samples, valueAt giving the value of an array index.
-void AddWindowSeries(Chart& chart, const Window& w, const std::function<double(int64_t)>& valueAt) {
+template <class ValueAt> void AddWindowSeries(Chart& chart, const Window& w, ValueAt valueAt) {
     const int series = chart.AddLineSeries();
-    std::vector<double> xs(static_cast<size_t>(w.count));
-    std::vector<double> ys(static_cast<size_t>(w.count));
+    std::vector<double> xs;
+    std::vector<double> ys;
+    xs.reserve(static_cast<size_t>(w.count));
+    ys.reserve(static_cast<size_t>(w.count));
     for (int64_t i = 0; i < w.count; ++i) {
-        xs[i] = w.X(i);
-        ys[i] = valueAt(w.Index(i));
+        xs.push_back(w.X(i));
+        ys.push_back(valueAt(w.Index(i)));
     }
-    chart.AddPoints(series, xs, ys);
+    chart.AddPoints(series, std::move(xs), std::move(ys));
 }
 
 // Current sample j lies at R - 500 + j * dt, R being currentOffset * dt raised to a multiple
 // of 500.
-void AddCurrentSeries(Chart& chart, const SurveyPoint& point, int64_t n,
-                      const std::function<double(int64_t)>& valueAt) {
+template <class ValueAt>
+void AddCurrentSeries(Chart& chart, const SurveyPoint& point, int64_t n, ValueAt valueAt) {
     const int64_t raw = int64_t{point.currentOffset} * point.sampleInterval;
     int64_t steps = raw / 500;
     if (raw % 500 != 0 && raw > 0) {
@@ -93,7 +94,7 @@ void AddCurrentSeries(Chart& chart, const SurveyPoint& point, int64_t n,
         xs[j] = static_cast<double>(start + j * point.sampleInterval);
         ys[j] = valueAt(j);
     }
-    chart.AddPoints(series, xs, ys);
+    chart.AddPoints(series, std::move(xs), std::move(ys));
 }
 
 void SetLinearAxes(Chart& chart, const char* leftTitle) {

@@ -77,7 +77,7 @@ void ProfileView::Draw(Chart& chart) {
         }
     }
     for (size_t g = 0; g < gateTimes.size(); ++g) {
-        chart.AddPoints(chart.AddLineSeries(), xs[g], ys[g]);
+        chart.AddPoints(chart.AddLineSeries(), std::move(xs[g]), std::move(ys[g]));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -65,7 +66,10 @@ void CMainFrame::BuildPanes() {
     decayView_ = new COrvexView(doc_.decayView, innerSplitter_);
     outerSplitter_->setSizes({250, 550});
     outerSplitter_->setStretchFactor(1, 1);
-    innerSplitter_->setSizes({150, 1050});
+    // 150 pixels, or what the deepest label needs with today's fonts.
+    const int labelWidth = QFontMetrics(tree_->font()).horizontalAdvance(Q("测量0000"));
+    const int treeWidth = std::max(150, labelWidth + 3 * tree_->indentation() + 16 + 48);
+    innerSplitter_->setSizes({treeWidth, 1200 - treeWidth});
     innerSplitter_->setStretchFactor(1, 1);
     innerSplitter_->setFrameShape(QFrame::StyledPanel);
     setCentralWidget(outerSplitter_);

@@ -1,6 +1,7 @@
 #include "COrvexPrjTree.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 
 namespace orvex {
@@ -28,6 +29,11 @@ COrvexPrjTree::COrvexPrjTree(COrvexDoc& doc, QWidget* parent) : QTreeWidget(pare
     setColumnCount(1);
     setRootIsDecorated(true);
     setIconSize(QSize(16, 16));
+    // Four levels in a narrow pane: small steps, whole labels, a scroll bar when needed.
+    setIndentation(12);
+    setTextElideMode(Qt::ElideNone);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     doc_.AddObserver(this);
     connect(this, &QTreeWidget::currentItemChanged, this,

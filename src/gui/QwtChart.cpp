@@ -37,8 +37,7 @@ constexpr int kPickDistance = 5;
 
 struct QwtChart::Series {
     DecimatedCurve* curve = nullptr;
-    QVector<double> x, y;
-    bool dirty = true;
+    SeriesArrays& arrays() { return curve->arrays(); }
 };
 
 QwtChart::QwtChart(QWidget* parent) : QwtPlot(parent) {
@@ -94,10 +93,10 @@ int QwtChart::SeriesCount() const {
 }
 
 void QwtChart::ClearSeries(int series) {
-    Series& s = *series_.at(static_cast<size_t>(series));
-    s.x.clear();
-    s.y.clear();
-    s.dirty = true;
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.x.clear();
+    a.y.clear();
+    a.Changed();
     MarkChanged();
 }
 
@@ -120,45 +119,49 @@ void QwtChart::SetPointMarkers(int series, bool visible) {
 
 int QwtChart::AddPoint(int series, double x, double y, OleColour colour) {
     Series& s = *series_.at(static_cast<size_t>(series));
-    if (s.x.isEmpty() && colour != kBlack) {
+    SeriesArrays& a = s.arrays();
+    if (a.x.empty() && colour != kBlack) {
         s.curve->setPen(QPen(FromOle(colour), 1));
     }
-    s.x.append(x);
-    s.y.append(y);
-    s.dirty = true;
+    a.x.push_back(x);
+    a.y.push_back(y);
+    a.Changed();
     MarkChanged();
-    return s.x.size() - 1;
+    return static_cast<int>(a.x.size()) - 1;
 }
 
-void QwtChart::AddPoints(int series, const std::vector<double>& x, const std::vector<double>& y) {
-    Series& s = *series_.at(static_cast<size_t>(series));
+void QwtChart::AddPoints(int series, std::vector<double> x, std::vector<double> y) {
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
     const size_t n = std::min(x.size(), y.size());
-    s.x.reserve(s.x.size() + static_cast<int>(n));
-    s.y.reserve(s.y.size() + static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i) {
-        s.x.append(x[i]);
-        s.y.append(y[i]);
+    x.resize(n);
+    y.resize(n);
+    if (a.x.empty()) {
+        a.x = std::move(x);
+        a.y = std::move(y);
+    } else {
+        a.x.insert(a.x.end(), x.begin(), x.end());
+        a.y.insert(a.y.end(), y.begin(), y.end());
     }
-    s.dirty = true;
+    a.Changed();
     MarkChanged();
 }
 
 int QwtChart::PointCount(int series) const {
-    return series_.at(static_cast<size_t>(series))->x.size();
+    return static_cast<int>(series_.at(static_cast<size_t>(series))->arrays().x.size());
 }
 
 double QwtChart::PointX(int series, int index) const {
-    return series_.at(static_cast<size_t>(series))->x.at(index);
+    return series_.at(static_cast<size_t>(series))->arrays().x.at(static_cast<size_t>(index));
 }
 
 double QwtChart::PointY(int series, int index) const {
-    return series_.at(static_cast<size_t>(series))->y.at(index);
+    return series_.at(static_cast<size_t>(series))->arrays().y.at(static_cast<size_t>(index));
 }
 
 void QwtChart::SetPointY(int series, int index, double y) {
-    Series& s = *series_.at(static_cast<size_t>(series));
-    s.y[index] = y;
-    s.dirty = true;
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.y.at(static_cast<size_t>(index)) = y;
+    a.Changed();
     MarkChanged();
 }
 
@@ -188,7 +191,7 @@ void QwtChart::SetAxisLogarithmic(ChartAxis axis, bool on) {
     }
     setAxisAutoScale(id, true);
     for (Series* s : series_) {
-        s->dirty = true;
+        s->arrays().Changed();
     }
     MarkChanged();
 }
@@ -199,22 +202,20 @@ void QwtChart::SetAxisAutomatic(ChartAxis axis) {
 }
 
 int QwtChart::PointAtPixel(int series, int px, int py) const {
-    const Series& s = *series_.at(static_cast<size_t>(series));
+    const SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
     const QwtScaleMap xMap = canvasMap(QwtPlot::xBottom);
     const QwtScaleMap yMap = canvasMap(QwtPlot::yLeft);
-    const bool logX = IsLogarithmic(ChartAxis::Bottom);
-    const bool logY = IsLogarithmic(ChartAxis::Left);
     int best = -1;
     double bestDistance = kPickDistance + 1;
-    for (int i = 0; i < s.x.size(); ++i) {
-        if ((logX && !(s.x[i] > 0)) || (logY && !(s.y[i] > 0))) {
+    for (size_t i = 0; i < a.x.size(); ++i) {
+        if (!a.Placeable(i)) {
             continue;
         }
-        const double dx = std::fabs(xMap.transform(s.x[i]) - px);
-        const double dy = std::fabs(yMap.transform(s.y[i]) - py);
+        const double dx = std::fabs(xMap.transform(a.x[i]) - px);
+        const double dy = std::fabs(yMap.transform(a.y[i]) - py);
         if (dx <= kPickDistance && dy <= kPickDistance && std::max(dx, dy) < bestDistance) {
             bestDistance = std::max(dx, dy);
-            best = i;
+            best = static_cast<int>(i);
         }
     }
     return best;
@@ -240,32 +241,20 @@ bool QwtChart::IsLogarithmic(ChartAxis axis) const {
     return dynamic_cast<const QwtLogScaleEngine*>(axisScaleEngine(AxisId(axis))) != nullptr;
 }
 
-void QwtChart::UpdateCurve(Series& s) const {
-    const bool logX = IsLogarithmic(ChartAxis::Bottom);
-    const bool logY = IsLogarithmic(ChartAxis::Left);
-    QVector<QPointF> points;
-    points.reserve(s.x.size());
-    for (int i = 0; i < s.x.size(); ++i) {
-        const double x = s.x[i];
-        const double y = s.y[i];
-        // A logarithmic axis has no place for zero or less, nor anything for a non-number.
-        if (!std::isfinite(x) || !std::isfinite(y) || (logX && x <= 0) || (logY && y <= 0)) {
-            continue;
-        }
-        points.append(QPointF(x, y));
-    }
-    s.curve->setSamples(points);
-    s.dirty = false;
-}
-
 void QwtChart::RedrawIfChanged() {
     if (!changed_) {
         return;
     }
+    const bool logX = IsLogarithmic(ChartAxis::Bottom);
+    const bool logY = IsLogarithmic(ChartAxis::Left);
     for (Series* s : series_) {
-        if (s->dirty) {
-            UpdateCurve(*s);
+        SeriesArrays& a = s->arrays();
+        if (a.logX != logX || a.logY != logY) {
+            a.logX = logX;
+            a.logY = logY;
+            a.Changed();
         }
+        s->curve->itemChanged();
     }
     changed_ = false;
     replot();

@@ -2,7 +2,6 @@
 
 #include "Chart.h"
 
-#include <QVector>
 #include <qwt_plot.h>
 #include <vector>
 
@@ -25,7 +24,7 @@ public:
     void SetSeriesColour(int series, OleColour colour) override;
     void SetPointMarkers(int series, bool visible) override;
     int AddPoint(int series, double x, double y, OleColour colour) override;
-    void AddPoints(int series, const std::vector<double>& x, const std::vector<double>& y) override;
+    void AddPoints(int series, std::vector<double> x, std::vector<double> y) override;
     int PointCount(int series) const override;
     double PointX(int series, int index) const override;
     double PointY(int series, int index) const override;
@@ -51,7 +50,6 @@ protected:
 private:
     struct Series;
     void MarkChanged();
-    void UpdateCurve(Series& s) const;
     static int AxisId(ChartAxis axis);
 
     std::vector<Series*> series_;

@@ -1,0 +1,79 @@
+// orvex-screenshots PROJECT.prj OUTDIR: opens the project in the real main window and saves
+// pictures of it at the selections a user looks at first.
+#include "CMainFrame.h"
+#include "CMultiSegView.h"
+#include "COrvexPrjTree.h"
+#include "COrvexView.h"
+#include "QtUiServices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTreeWidgetItem>
+#include <cstdio>
+
+namespace {
+
+void Settle(orvex::CMainFrame& frame) {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    frame.decayView().RedrawNow();
+    frame.profileView().RedrawNow();
+    QApplication::processEvents();
+}
+
+bool Save(orvex::CMainFrame& frame, const QDir& out, const char* name) {
+    Settle(frame);
+    const QString path = out.filePath(name);
+    if (!frame.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: orvex-screenshots PROJECT.prj OUTDIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    QDir().mkpath(out.path());
+    orvex::QtUiServices ui;
+    orvex::COrvexDoc doc(ui);
+    orvex::CMainFrame frame(doc, ui, QDir::tempPath().toStdString());
+    ui.SetParentWindow(&frame);
+    frame.resize(1280, 820);
+    frame.show();
+    if (doc.OpenProjectFile(argv[1]) != orvex::JobResult::Done || doc.store.lines.empty()) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    QTreeWidgetItem* line = frame.tree().rootItem()->child(0);
+    QTreeWidgetItem* point = line->child(line->childCount() / 2);
+    QTreeWidgetItem* measurement = point->child(0);
+
+    bool ok = true;
+    frame.tree().setCurrentItem(point);
+    frame.OnAxisMode(); // logarithmic axes
+    ok = Save(frame, out, "point-normalised-log.png") && ok;
+    frame.OnAxisMode();
+    frame.tree().setCurrentItem(measurement);
+    frame.curveTypeBox().setCurrentIndex(1);
+    frame.OnCurveType(1);
+    ok = Save(frame, out, "measurement-voltage.png") && ok;
+    frame.curveTypeBox().setCurrentIndex(2);
+    frame.OnCurveType(2);
+    ok = Save(frame, out, "measurement-current.png") && ok;
+    frame.curveTypeBox().setCurrentIndex(0);
+    frame.OnCurveType(0);
+    frame.OnAxisMode();
+    frame.tree().setCurrentItem(line);
+    ok = Save(frame, out, "line-normalised-log.png") && ok;
+    return ok ? 0 : 1;
+}
