@@ -23,6 +23,13 @@ inline constexpr const char* kEnterInteger = "Enter an integer.";
 inline constexpr const char* kEnterNumber = "Enter a number.";
 inline constexpr const char* kGateCountTooSmall = "时间段必须大于2";
 
+inline constexpr const char* kPreprocessCaption = "数据预处理";
+inline constexpr const char* kRestoreCurrent = "恢复当前点的原始数据";
+inline constexpr const char* kRestoreAll = "恢复所有点的原始数据";
+inline constexpr const char* kGateStartNotPositive = "时间道起点必须大于0";
+inline constexpr const char* kGateStartNotBelowEnd =
+    "时间道起点必须小于终点（终点不超过最短曲线的末端）";
+
 inline constexpr const char* kOpenTitle = "打开项目";
 inline constexpr const char* kSaveAsTitle = "保存项目";
 inline constexpr const char* kProjectFilter = "Project Files (*.prj);;All Files (*)";

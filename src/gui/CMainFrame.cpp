@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CAboutDlg.h"
+#include "CDlgDataPreprocess.h"
 #include "CDlgMultiSegSet.h"
 #include "CDlgViewTime.h"
 #include "CMultiSegView.h"
@@ -97,6 +98,9 @@ void CMainFrame::BuildMenus() {
     add(params, "波形显示", &CMainFrame::OnWaveTime)->setStatusTip(Q("设置波形时间起点、终点"));
     add(params, "多测道显示", &CMainFrame::OnMultiSeg)->setStatusTip(Q("设置多测道参数"));
 
+    QMenu* data = menuBar()->addMenu(Q("数据操作(&D)"));
+    add(data, "数据导出(&E)", &CMainFrame::OnDataPreprocess);
+
     QMenu* help = menuBar()->addMenu(Q("帮助(&H)"));
     add(help, "关于 Norvalis(&A)...", &CMainFrame::OnAbout)
         ->setStatusTip(Q("显示程序信息、版本号和版权"));
@@ -191,6 +195,8 @@ void CMainFrame::SaveSettingsFile() {
 
 void CMainFrame::OnOpen() {
     doc_.OpenProject();
+    // The views now show the last measurement read, or nothing; the status bar follows them.
+    RefreshStatusPanes();
 }
 void CMainFrame::OnSave() {
     doc_.SaveProjectCommand();
@@ -225,6 +231,13 @@ void CMainFrame::OnMultiSeg() {
     settings_.gateCount = doc_.gateCount = doc_.profileView.gateCount = dialog.gateCount();
     profileView_->Invalidate();
     SaveSettingsFile();
+}
+
+void CMainFrame::OnDataPreprocess() {
+    CDlgDataPreprocess dialog(doc_, ui_,
+                              {settings_.gateStart, settings_.gateEnd, settings_.gateCount},
+                              doc_.sampleInterval, this);
+    dialog.exec();
 }
 
 void CMainFrame::OnAbout() {

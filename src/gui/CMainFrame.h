@@ -45,6 +45,7 @@ public:
     void OnExit();
     void OnWaveTime();
     void OnMultiSeg();
+    void OnDataPreprocess();
     void OnAbout();
     void OnAxisMode();
     void OnLineFold();

@@ -1,5 +1,6 @@
 // orvex-screenshots PROJECT.prj OUTDIR: opens the project in the real main window and saves
 // pictures of it at the selections a user looks at first.
+#include "CDlgDataPreprocess.h"
 #include "CMainFrame.h"
 #include "CMultiSegView.h"
 #include "COrvexPrjTree.h"
@@ -75,5 +76,20 @@ int main(int argc, char** argv) {
     frame.OnAxisMode();
     frame.tree().setCurrentItem(line);
     ok = Save(frame, out, "line-normalised-log.png") && ok;
+
+    const orvex::AppSettings& s = frame.settings();
+    orvex::CDlgDataPreprocess preprocess(doc, ui, {s.gateStart, s.gateEnd, s.gateCount},
+                                         doc.sampleInterval, &frame);
+    preprocess.show();
+    preprocess.pointTree().setCurrentItem(preprocess.pointTree().topLevelItem(0)->child(14));
+    preprocess.logic().ToggleUpperAxes();
+    preprocess.upperChart().RedrawIfChanged();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    const QString path = out.filePath("preprocess.png");
+    ok = preprocess.grab().save(path) && ok;
+    std::printf("%s\n", qPrintable(path));
+    preprocess.close();
     return ok ? 0 : 1;
 }

@@ -1,0 +1,379 @@
+#include "PreprocessDialog.h"
+
+#include "COrvexDoc.h"
+#include "DialogValue.h"
+#include "DisplayDialogs.h"
+#include "GateTimes.h"
+#include "Messages.h"
+#include "SignalProcessing.h"
+#include "SurveyStore.h"
+#include "UiServices.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvex {
+
+namespace {
+
+std::string Label(const char* format, int32_t number) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+constexpr int kCurveSeries = 0;
+constexpr int kGateSeries = 1;
+
+} // namespace
+
+PreprocessDialog::PreprocessDialog(COrvexDoc& doc, UiServices& ui, PreprocessView& view,
+                                   Chart& upper, Chart& lower, GateSettings settings,
+                                   int32_t sampleInterval)
+    : doc_(doc), ui_(ui), view_(view), upper_(upper), lower_(lower), settings_(settings),
+      sampleInterval_(sampleInterval) {}
+
+PreprocessDialog::~PreprocessDialog() {
+    upper_.SetMouseListener(nullptr);
+    lower_.SetMouseListener(nullptr);
+}
+
+std::filesystem::path PreprocessDialog::DataFolder() const {
+    return doc_.dataFolder;
+}
+
+void PreprocessDialog::Start() {
+    upper_.RemoveAllSeries();
+    upper_.AddLineSeries();
+    upper_.SetSeriesColour(kCurveSeries, kBlue);
+    upper_.AddLineSeries();
+    upper_.SetSeriesColour(kGateSeries, kRed);
+    upper_.SetPointMarkers(kGateSeries, true);
+    upper_.SetHeader("归一化电压曲线");
+    upper_.SetAxisAutomatic(ChartAxis::Left);
+    lower_.SetHeader("多测道曲线");
+    lower_.SetAxisLogarithmic(ChartAxis::Left, true);
+    lower_.SetAxisAutomatic(ChartAxis::Left);
+    upper_.SetMouseListener(&upperMouse_);
+    lower_.SetMouseListener(&lowerMouse_);
+    view_.SetUpperAxisText("普通坐标");
+    ShowGateFields();
+
+    std::vector<std::string> lines;
+    for (const auto& line : doc_.store.lines) {
+        lines.push_back(Label("线号%04d", line->lineNumber));
+    }
+    view_.SetLineItems(lines, lines.empty() ? -1 : 0);
+    if (doc_.store.lines.empty()) {
+        view_.SetGateActionsEnabled(false);
+        return;
+    }
+    LoadLine(doc_.store.lines.front().get());
+}
+
+void PreprocessDialog::LoadLine(SurveyLine* line) {
+    line_ = line;
+    pointIndex_ = 0;
+    loadedCurves_.assign(line->points.size(), {});
+    zeroIndices_.assign(line->points.size(), 0);
+    for (size_t p = 0; p < line->points.size(); ++p) {
+        SurveyPoint& point = *line->points[p];
+        ComputePointCurve(point);
+        if (point.curve && !point.measurements.empty()) {
+            loadedCurves_[p] = point.curve->values;
+        }
+        zeroIndices_[p] = point.zeroIndex;
+    }
+    workCurves_ = loadedCurves_;
+    FillPointTree();
+    if (!ComputeGates(settings_, true)) {
+        gateTimes_.clear();
+        computed_.assign(line->points.size(), {});
+        gateValues_ = computed_;
+    }
+    view_.SetGateActionsEnabled(HasGates());
+    FillGateList();
+    Redraw();
+}
+
+bool PreprocessDialog::ComputeGates(const GateSettings& wanted, bool withCache) {
+    // The last sample time inside every curve of the line; points without a curve take no part.
+    int64_t last = INT64_MAX;
+    for (size_t p = 0; p < workCurves_.size(); ++p) {
+        if (!workCurves_[p].empty()) {
+            const int64_t samples = static_cast<int64_t>(workCurves_[p].size());
+            last = std::min(last, (samples - 1 - zeroIndices_[p]) * sampleInterval_);
+        }
+    }
+    if (last == INT64_MAX || sampleInterval_ <= 0 || last <= 0) {
+        return false; // nothing on this line to take gates from
+    }
+    GateSettings s = wanted;
+    if (s.count < 2 || s.count > kMaxGateCount) {
+        ui_.ShowMessage(text::kGateCountTooSmall, text::kAppName, MessageButtons::Ok);
+        return false;
+    }
+    if (s.start <= 0) {
+        ui_.ShowMessage(text::kGateStartNotPositive, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    if (s.start >= std::min<int64_t>(s.end, last)) {
+        ui_.ShowMessage(text::kGateStartNotBelowEnd, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    gateTimes_ = ComputeGateTimes(s, sampleInterval_, last);
+    settings_ = s;
+    computed_.assign(workCurves_.size(), {});
+    for (size_t p = 0; p < workCurves_.size(); ++p) {
+        if (!workCurves_[p].empty()) {
+            computed_[p] =
+                ComputeGateValues(workCurves_[p], zeroIndices_[p], gateTimes_, sampleInterval_);
+        }
+    }
+    gateValues_ = computed_;
+    if (withCache) {
+        const auto cached = LoadGateCache(GateCachePath(DataFolder(), line_->lineNumber), settings_,
+                                          static_cast<int32_t>(computed_.size()));
+        if (cached) {
+            // A point without a curve has no gate values to take from the file.
+            for (size_t p = 0; p < gateValues_.size(); ++p) {
+                if (!gateValues_[p].empty()) {
+                    gateValues_[p] = (*cached)[p];
+                }
+            }
+        }
+    } else {
+        DeleteGateCaches(DataFolder(), doc_.store);
+    }
+    return true;
+}
+
+void PreprocessDialog::SelectLine(int index) {
+    if (index < 0 || index >= doc_.store.lineCount()) {
+        return;
+    }
+    SaveCache();
+    LoadLine(doc_.store.lines[static_cast<size_t>(index)].get());
+}
+
+void PreprocessDialog::SelectPoint(int position) {
+    if (!line_ || position < 0 || position >= static_cast<int>(line_->points.size())) {
+        return;
+    }
+    pointIndex_ = position;
+    RedrawPointChart();
+}
+
+void PreprocessDialog::ShowGateFields() {
+    view_.SetGateFieldText(PreprocessView::GateStart, std::to_string(settings_.start));
+    view_.SetGateFieldText(PreprocessView::GateEnd, std::to_string(settings_.end));
+    view_.SetGateFieldText(PreprocessView::GateCount, std::to_string(settings_.count));
+}
+
+void PreprocessDialog::ApplyGateSettings(const GateSettings& wanted) {
+    if (!line_ || !ComputeGates(wanted, false)) {
+        return; // the last valid setting stays in force
+    }
+    FillGateList();
+    Redraw();
+}
+
+// While the user types, a field that is not (yet) a whole number is left alone.
+void PreprocessDialog::OnGateFieldEdited(PreprocessView::Field) {
+    GateSettings wanted;
+    const auto start = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateStart));
+    const auto end = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateEnd));
+    const auto count = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateCount));
+    if (!start || !end || !count) {
+        return;
+    }
+    wanted.start = *start;
+    wanted.end = *end;
+    wanted.count = *count;
+    ApplyGateSettings(wanted);
+}
+
+void PreprocessDialog::OnGateUpDown(bool up) {
+    GateSettings wanted = settings_;
+    if (const auto count = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateCount))) {
+        wanted.count = *count;
+    }
+    if (up && wanted.count < kMaxGateCount) {
+        ++wanted.count;
+    } else if (!up && wanted.count > 2) {
+        --wanted.count;
+    }
+    view_.SetGateFieldText(PreprocessView::GateCount, std::to_string(wanted.count));
+    ApplyGateSettings(wanted);
+}
+
+void PreprocessDialog::FillGateList() {
+    std::vector<std::string> items;
+    for (size_t j = 0; j + 1 < gateTimes_.size(); ++j) {
+        items.push_back(GateListText(gateTimes_[j]));
+    }
+    view_.SetGateListItems(items);
+}
+
+void PreprocessDialog::FillPointTree() {
+    std::vector<std::string> points;
+    for (const auto& point : line_->points) {
+        points.push_back(Label("点号%04d", point->pointNumber));
+    }
+    view_.SetPointItems(Label("线号%04d", line_->lineNumber), points, points.empty() ? -1 : 0);
+}
+
+void PreprocessDialog::RedrawPointChart() {
+    if (!line_ || line_->points.empty()) {
+        return;
+    }
+    const size_t i = static_cast<size_t>(pointIndex_);
+    upper_.ClearSeries(kCurveSeries);
+    upper_.SetHeader(Label("归一化电压曲线 [点号%04d]", line_->points[i]->pointNumber));
+    const std::vector<float>& curve = loadedCurves_[i];
+    const int64_t n = static_cast<int64_t>(curve.size());
+    const int64_t z = zeroIndices_[i];
+    if (sampleInterval_ > 0 && settings_.start < n * sampleInterval_) {
+        std::vector<double> xs, ys;
+        for (int64_t s = settings_.start / sampleInterval_;
+             s < n && z + s < n && s * sampleInterval_ < settings_.end; ++s) {
+            if (s >= 0 && z + s >= 0) {
+                xs.push_back(static_cast<double>(s * sampleInterval_));
+                ys.push_back(curve[static_cast<size_t>(z + s)]);
+            }
+        }
+        upper_.AddPoints(kCurveSeries, std::move(xs), std::move(ys));
+    }
+    upper_.ClearSeries(kGateSeries);
+    const std::vector<float>& gates = gateValues_[i];
+    for (size_t j = 0; j < gates.size() && j < gateTimes_.size(); ++j) {
+        upper_.AddPoint(kGateSeries, gateTimes_[j], gates[j], kRed);
+    }
+}
+
+void PreprocessDialog::RedrawLineChart() {
+    if (!line_) {
+        return;
+    }
+    lower_.SetHeader(Label("多测道曲线 [线%04d]", line_->lineNumber));
+    lower_.RemoveAllSeries();
+    lowerPositions_.clear();
+    for (size_t p = 0; p < gateValues_.size(); ++p) {
+        if (!gateValues_[p].empty()) {
+            lowerPositions_.push_back(static_cast<int>(p));
+        }
+    }
+    for (int32_t j = 0; HasGates() && j < settings_.count; ++j) {
+        const int series = lower_.AddLineSeries();
+        lower_.SetSeriesColour(series, kRed);
+        lower_.SetPointMarkers(series, true);
+        for (int p : lowerPositions_) {
+            lower_.AddPoint(series, line_->points[static_cast<size_t>(p)]->pointNumber,
+                            gateValues_[static_cast<size_t>(p)][static_cast<size_t>(j)], kRed);
+        }
+    }
+}
+
+void PreprocessDialog::Redraw() {
+    RedrawPointChart();
+    RedrawLineChart();
+}
+
+void PreprocessDialog::ToggleUpperAxes() {
+    upperLog_ = !upperLog_;
+    view_.SetUpperAxisText(upperLog_ ? "对数坐标" : "普通坐标");
+    upper_.SetAxisLogarithmic(ChartAxis::Left, upperLog_);
+    upper_.SetAxisLogarithmic(ChartAxis::Bottom, upperLog_);
+}
+
+void PreprocessDialog::RestoreCurrent() {
+    if (ui_.ShowMessage(text::kRestoreCurrent, text::kPreprocessCaption,
+                        MessageButtons::OkCancel) != MessageAnswer::Ok ||
+        !line_ || line_->points.empty()) {
+        return;
+    }
+    const size_t i = static_cast<size_t>(pointIndex_);
+    workCurves_[i] = loadedCurves_[i];
+    gateValues_[i] = computed_[i];
+    Redraw();
+}
+
+void PreprocessDialog::RestoreAll() {
+    if (ui_.ShowMessage(text::kRestoreAll, text::kPreprocessCaption, MessageButtons::OkCancel) !=
+            MessageAnswer::Ok ||
+        !line_) {
+        return;
+    }
+    workCurves_ = loadedCurves_;
+    gateValues_ = computed_;
+    Redraw();
+}
+
+void PreprocessDialog::SaveCache() const {
+    if (line_ && HasGates()) {
+        SaveGateCache(GateCachePath(DataFolder(), line_->lineNumber), settings_, gateValues_);
+    }
+}
+
+void PreprocessDialog::Close() {
+    SaveCache();
+}
+
+void PreprocessDialog::SetGateValue(int gate, Chart& chart, int y) {
+    std::vector<float>& values = gateValues_[static_cast<size_t>(pointIndex_)];
+    if (gate < 0 || gate >= static_cast<int>(values.size())) {
+        return;
+    }
+    values[static_cast<size_t>(gate)] = static_cast<float>(chart.PixelToValue(y));
+    Redraw();
+}
+
+void PreprocessDialog::UpperMouseHandler::OnChartMouseDown(int button, int x, int y) {
+    if (d_.manualEdit_ && button == 1 && d_.HasGates()) {
+        d_.dragIndex_ = d_.upper_.PointAtPixel(kGateSeries, x + 2, y);
+    }
+}
+
+void PreprocessDialog::UpperMouseHandler::OnChartMouseMove(int, int y) {
+    if (d_.dragIndex_ != -1 && d_.dragSeries_ == -1) {
+        d_.SetGateValue(d_.dragIndex_, d_.upper_, y);
+    }
+}
+
+void PreprocessDialog::UpperMouseHandler::OnChartMouseUp(int button, int, int) {
+    if (button == 1) {
+        d_.dragIndex_ = -1;
+    }
+}
+
+void PreprocessDialog::LowerMouseHandler::OnChartMouseDown(int button, int x, int y) {
+    if (!d_.manualEdit_ || button != 1 || !d_.HasGates()) {
+        return;
+    }
+    for (int series = 0; series < d_.lower_.SeriesCount(); ++series) {
+        const int index = d_.lower_.PointAtPixel(series, x + 1, y);
+        if (index >= 0 && index < static_cast<int>(d_.lowerPositions_.size())) {
+            d_.dragIndex_ = index;
+            d_.dragSeries_ = series;
+            const int position = d_.lowerPositions_[static_cast<size_t>(index)];
+            d_.SelectPoint(position);
+            d_.view_.SelectPointItem(position);
+            return;
+        }
+    }
+}
+
+void PreprocessDialog::LowerMouseHandler::OnChartMouseMove(int, int y) {
+    if (d_.dragIndex_ != -1 && d_.dragSeries_ >= 0 && d_.dragSeries_ < d_.settings_.count) {
+        d_.SetGateValue(d_.dragSeries_, d_.lower_, y);
+    }
+}
+
+void PreprocessDialog::LowerMouseHandler::OnChartMouseUp(int button, int, int) {
+    if (button == 1) {
+        d_.dragIndex_ = -1;
+        d_.dragSeries_ = -1;
+    }
+}
+
+} // namespace orvex
