@@ -373,6 +373,11 @@ void COrvexDoc::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
     const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
     if (point && decayView.currentPoint == point) {
         decayView.currentPoint = nullptr;
+    }
+    // The measurement may be left from an earlier selection of this point.
+    if (point && decayView.currentMeasurement &&
+        point->FindMeasurement(decayView.currentMeasurement->index) ==
+            decayView.currentMeasurement) {
         decayView.currentMeasurement = nullptr;
     }
     store.DeletePoint(lineNumber, pointNumber);
