@@ -16,6 +16,7 @@
 // memory and the quarantine of freed buffers (ASAN_OPTIONS=quarantine_size_mb=0 leaves out the
 // latter).
 #include "COrvexDoc.h"
+#include "ConsoleUi.h"
 #include "PointFile.h"
 #include "SurveySimulator.h"
 #include "SurveyStore.h"
@@ -45,33 +46,6 @@ namespace {
 using orvex::COrvexDoc;
 using orvex::JobResult;
 
-// User-interface services that show nothing and never cancel; they count messages.
-class SilentProgress : public orvex::ProgressWindow {
-public:
-    void SetTitle(const std::string&) override {}
-    void SetCancelMessage(const std::string&) override {}
-    void SetLine(int, const std::string&) override {}
-    void Start() override {}
-    void SetRange(int, int) override {}
-    void ResetTimer() override {}
-    void SetPosition(int) override {}
-    bool HasUserCancelled() override { return false; }
-};
-
-class SilentUi : public orvex::UiServices {
-public:
-    int messages = 0;
-    orvex::MessageAnswer ShowMessage(const std::string&, const std::string&,
-                                     orvex::MessageButtons) override {
-        ++messages;
-        return orvex::MessageAnswer::Ok;
-    }
-    std::optional<std::string> ChooseOpenFile(const orvex::FileRequest&) override { return {}; }
-    std::optional<std::string> ChooseSaveFile(const orvex::FileRequest&) override { return {}; }
-    std::unique_ptr<orvex::ProgressWindow> CreateProgressWindow() override {
-        return std::make_unique<SilentProgress>();
-    }
-};
 
 struct BenchProject {
     fs::path folder;  // temporary, removed at exit
@@ -268,7 +242,7 @@ void BM_LoadProject(benchmark::State& state) {
     // One load measured for memory before the timed ones.
     double peakMb = 0;
     {
-        SilentUi ui;
+        orvex::ConsoleUi ui; // reports on the terminal, never cancels
         COrvexDoc doc(ui);
         if (ResetPeakRss() && StatusKb("VmHWM") > 0) {
             const int64_t before = StatusKb("VmRSS");
@@ -284,7 +258,7 @@ void BM_LoadProject(benchmark::State& state) {
             static_cast<double>(StoreSampleBytes(doc.store)) / static_cast<double>(p.sampleBytes);
     }
 
-    SilentUi ui;
+    orvex::ConsoleUi ui; // reports on the terminal, never cancels
     COrvexDoc doc(ui);
     int64_t bytes = 0;
     bool allLoaded = true;
@@ -303,7 +277,7 @@ void BM_LoadProject(benchmark::State& state) {
             measurements += point->measurementCount();
         }
     }
-    if (!allLoaded || ui.messages != 0 || measurements != 800) {
+    if (!allLoaded || ui.MessageCount() != 0 || measurements != 800) {
         state.SkipWithError("the project did not load whole");
     }
     const double loadRate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
