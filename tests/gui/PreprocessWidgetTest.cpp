@@ -1,0 +1,136 @@
+// The preprocessing dialog as the user meets it, offscreen.
+#include "CDlgDataPreprocess.h"
+#include "COrvexDoc.h"
+#include "FakeUi.h"
+#include "QwtChart.h"
+#include "SurveySimulator.h"
+#include "TempDir.h"
+#include "TimeGates.h"
+#include "UpDownField.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <qwt_plot_canvas.h>
+
+using namespace orvex;
+
+class PreprocessWidgetTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> dir_;
+    std::unique_ptr<test::FakeUi> ui_;
+    std::unique_ptr<COrvexDoc> doc_;
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<test::TempDir>();
+        SimulationOptions o;
+        o.lineCount = 2;
+        o.pointsPerLine = 4;
+        o.measurements = 2;
+        o.recordLength = 1200;
+        SurveyStore store;
+        SimulateSurvey(o, store);
+        QVERIFY(WriteSimulatedProject(*dir_ / "survey.prj", store, o).empty());
+        ui_ = std::make_unique<test::FakeUi>();
+        doc_ = std::make_unique<COrvexDoc>(*ui_);
+        QCOMPARE(doc_->OpenProjectFile(*dir_ / "survey.prj"), JobResult::Done);
+    }
+
+    void opensOnTheFirstLineWithItsGates() {
+        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        QCOMPARE(dialog.lineCombo().count(), 2);
+        QCOMPARE(dialog.lineCombo().currentText(), QString("线号0001"));
+        QCOMPARE(dialog.pointTree().topLevelItem(0)->text(0), QString("线号0001"));
+        QCOMPARE(dialog.pointTree().topLevelItem(0)->childCount(), 4);
+        QCOMPARE(dialog.gateList().topLevelItemCount(), 24);
+        QCOMPARE(dialog.gateList().topLevelItem(0)->text(0), QString("   1000 us"));
+        QCOMPARE(dialog.axisButton().text(), QString("普通坐标"));
+        QCOMPARE(dialog.upperChart().SeriesCount(), 2);
+        QCOMPARE(dialog.upperChart().PointCount(1), 24);
+        QVERIFY(!dialog.upperChart().IsLogarithmic(ChartAxis::Left));
+        QCOMPARE(dialog.lowerChart().SeriesCount(), 24);
+        QVERIFY(dialog.lowerChart().IsLogarithmic(ChartAxis::Left));
+        QCOMPARE(dialog.lowerChart().Header(), std::string("多测道曲线 [线0001]"));
+    }
+
+    void enterAndEscapeKeepItOpenAndTheCacheFollowsTheLine() {
+        auto dialog = std::make_unique<CDlgDataPreprocess>(
+            *doc_, *ui_, GateSettings{1000, 10000, 24}, doc_->sampleInterval);
+        dialog->show();
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QTest::keyClick(dialog.get(), Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+
+        dialog->lineCombo().setCurrentIndex(1);
+        QCOMPARE(dialog->lowerChart().Header(), std::string("多测道曲线 [线0002]"));
+        const auto data = std::filesystem::path(doc_->dataFolder);
+        QVERIFY(std::filesystem::exists(GateCachePath(data, 1)));
+        QVERIFY(!std::filesystem::exists(GateCachePath(data, 2)));
+        dialog->close();
+        QVERIFY(std::filesystem::exists(GateCachePath(data, 2)));
+        QCOMPARE(doc_->modified, 0);
+    }
+
+    void draggingARedMarkerMovesThatGateValueOnly() {
+        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        dialog.resize(1200, 800);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.manualCheck().setChecked(true);
+        QwtChart& chart = dialog.upperChart();
+        chart.replot();
+        const std::vector<std::vector<float>> before = dialog.logic().gateValues();
+        const std::vector<float> curve = doc_->store.lines[0]->points[0]->curve->values;
+
+        const int gate = 5;
+        const QPoint at(
+            static_cast<int>(chart.canvasMap(QwtPlot::xBottom).transform(chart.PointX(1, gate))) -
+                2,
+            static_cast<int>(chart.canvasMap(QwtPlot::yLeft).transform(chart.PointY(1, gate))));
+        const QPoint to(at.x(), at.y() - 40);
+        QWidget* canvas = chart.canvas();
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QMouseEvent move(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+
+        const auto& after = dialog.logic().gateValues();
+        QVERIFY(after[0][gate] > before[0][gate]);
+        for (size_t j = 0; j < after[0].size(); ++j) {
+            if (j != gate) {
+                QCOMPARE(after[0][j], before[0][j]);
+            }
+        }
+        QVERIFY(after[1] == before[1]);
+        QVERIFY(doc_->store.lines[0]->points[0]->curve->values == curve);
+        QCOMPARE(doc_->modified, 0);
+
+        // Restore, after its confirmation, brings the computed value back.
+        ui_->answers.push_back(MessageAnswer::Ok);
+        dialog.restoreCurrentButton().click();
+        QCOMPARE(ui_->messages.back().text, std::string("恢复当前点的原始数据"));
+        QCOMPARE(ui_->messages.back().caption, std::string("数据预处理"));
+        QVERIFY(dialog.logic().gateValues()[0] == dialog.logic().computedGateValues()[0]);
+    }
+
+    void aTypedCountRebuildsTheListAndABadOneIsRefused() {
+        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        QLineEdit* count = dialog.gateField(PreprocessView::GateCount).edit();
+        count->selectAll();
+        QTest::keyClicks(count, "12");
+        QCOMPARE(dialog.gateList().topLevelItemCount(), 12);
+        count->selectAll();
+        QTest::keyClicks(count, "1");
+        QCOMPARE(ui_->messages.back().text, std::string("时间段必须大于2"));
+        QCOMPARE(dialog.gateList().topLevelItemCount(), 12);
+        QCOMPARE(dialog.logic().gateSettings().count, 12);
+    }
+};
+
+QTEST_MAIN(PreprocessWidgetTest)
+#include "PreprocessWidgetTest.moc"
