@@ -240,6 +240,9 @@ JobResult COrvexDoc::LoadProject() {
         ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
     }
     if (reader.state == BodyReader::Cancelled) {
+        // No project is open now: Save must not write the empty store over the one left.
+        projectFolder.clear();
+        projectFilePath_.clear();
         ForgetSelection();
         decayView.drawEnabled = false;
         profileView.drawEnabled = false;
