@@ -141,10 +141,10 @@ constexpr const char* kSimulateHelp =
     "  --sample-interval US (10)  --zero-index N (100)  --record-length N (2000)\n"
     "  --current-count N (800)  --current-offset N (300)  --current-length N (600)\n"
     "  --ramp US (40)  --current A (10)\n"
-    "  --tx-side M (1)  --tx-turns N (4)  --rx-side M (1)  --rx-turns N (40)  --gain G (auto)\n"
-    "  --background OHMM (60)  --zone-resistivity OHMM (8)  --zone-start F (0.4)  "
+    "  --tx-side M (1)  --tx-turns N (4)  --rx-side M (1)  --rx-turns N (40)  --gain G (1)\n"
+    "  --background OHMM (20)  --zone-resistivity OHMM (4)  --zone-start F (0.4)  "
     "--zone-end F (0.6)\n"
-    "  --baseline UV (3)  --noise UV (0.02)  --seed S (1)\n"
+    "  --baseline UV (0.001)  --noise UV (0.000002)  --seed S (1)\n"
     "  --scramble  --tables HEX16,HEX16\n";
 
 int Simulate(const Arguments& args, ConsoleUi&) {

@@ -16,7 +16,6 @@ namespace orvex {
 namespace {
 
 constexpr double kMu0 = 4e-7 * std::numbers::pi;
-constexpr double kProgramResistivityConstant = 632000.0;
 
 // 3 erf(x) - (2/sqrt(pi)) x (3 + 2x^2) exp(-x^2)
 double DecayFactor(double x) {
@@ -91,14 +90,6 @@ double HalfSpaceStepOffResponse(double timeSeconds, double resistivity, double a
     return kMu0 * DecayFactor(theta * a) / (kMu0 * sigma * a * a * a);
 }
 
-double DefaultReceiverGain() {
-    // The late-time central-loop voltage gives resistivity = c * M_tx^(2/3) M_rx^(2/3)
-    // (V/I)^(-2/3) t^(-5/3) with V in uV, t in us and c as below.
-    const double physical = std::pow(kMu0, 5.0 / 3.0) /
-                            std::pow(20.0 * std::pow(std::numbers::pi, 1.5), 2.0 / 3.0) * 1e14;
-    return std::pow(kProgramResistivityConstant / physical, 1.5);
-}
-
 double SimulatedNormalisedVoltage(double timeUs, double resistivity, const LoopSettings& loops,
                                   double gain) {
     const double txArea = loops.transmitterSide * loops.transmitterSide;
@@ -125,7 +116,7 @@ std::string ValidateSimulation(const SimulationOptions& o) {
         {o.zeroIndex >= 0 && o.zeroIndex < o.recordLength, "zero index must lie in the record"},
         {o.currentOffset >= 0 && o.currentOffset < o.currentCount,
          "current offset must lie in the current record"},
-        {o.rampTime >= 0 && o.current > 0 && o.gain >= 0, "ramp, current and gain: positive"},
+        {o.rampTime >= 0 && o.current > 0 && o.gain > 0, "ramp, current and gain: positive"},
         {o.loops.transmitterSide > 0 && o.loops.receiverSide > 0 && o.loops.transmitterTurns > 0 &&
              o.loops.receiverTurns > 0,
          "loop sides and turns must be positive"},
@@ -143,7 +134,7 @@ std::string ValidateSimulation(const SimulationOptions& o) {
 void SimulateSurvey(const SimulationOptions& o, SurveyStore& store) {
     std::mt19937_64 rng(o.seed);
     std::normal_distribution<double> jitter(0.0, 1.0);
-    const double gain = o.gain > 0 ? o.gain : DefaultReceiverGain();
+    const double gain = o.gain;
     for (int l = 0; l < o.lineCount; ++l) {
         const int lineNumber = o.firstLine + l;
         int pointNumber = o.firstPoint;

@@ -37,17 +37,15 @@ struct SimulationOptions {
 
     LoopSettings loops;
     double current = 10.0; // A
-    // Receiver amplification; the default makes the program's apparent resistivity of the
-    // late-time response equal the model's resistivity.
-    double gain = 0.0; // 0: that default
+    double gain = 1.0;     // receiver amplification; 1: the voltage the loop itself sees
 
-    double backgroundResistivity = 60.0; // ohm m
-    double zoneResistivity = 8.0;
+    double backgroundResistivity = 20.0; // ohm m
+    double zoneResistivity = 4.0;
     double zoneStart = 0.4; // fraction of the line
     double zoneEnd = 0.6;
 
-    double baseline = 3.0; // uV
-    double noise = 0.02;   // uV, standard deviation
+    double baseline = 1e-3; // uV
+    double noise = 2e-6;    // uV, standard deviation
     uint64_t seed = 1;
 
     bool scramble = false;
@@ -64,8 +62,6 @@ double HalfSpaceStepOffResponse(double timeSeconds, double resistivity, double l
 // The receiver voltage in uV per ampere of transmitter current at a time after turn-off.
 double SimulatedNormalisedVoltage(double timeUs, double resistivity, const LoopSettings& loops,
                                   double gain);
-
-double DefaultReceiverGain();
 
 // What is wrong with the options, or empty when a survey can be made of them.
 std::string ValidateSimulation(const SimulationOptions& options);

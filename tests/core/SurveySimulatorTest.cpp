@@ -175,22 +175,23 @@ double ProgramApparentResistivity(double normalisedVoltage, double timeUs,
            std::pow(normalisedVoltage, -2.0 / 3.0) * std::pow(timeUs, -5.0 / 3.0);
 }
 
-TEST(SimulatedVoltage, ProgramsApparentResistivityGivesBackTheModel) {
+// The formula's constant with uV/A and us is 1000 times the SI late-time one, so the voltage the
+// loop itself sees (gain 1) gives 1000 times the model's resistivity.
+TEST(SimulatedVoltage, ProgramsApparentResistivityIsAThousandTimesTheModel) {
     const LoopSettings defaults;
-    const double gain = DefaultReceiverGain();
-    EXPECT_GT(gain, 0.0);
+    const double gain = 1.0;
     for (double rho : {2.0, 8.0, 60.0, 300.0, 1500.0}) {
         for (double tUs : {200.0, 1000.0, 5000.0, 20000.0}) {
             const double v = SimulatedNormalisedVoltage(tUs, rho, defaults, gain);
             ASSERT_GT(v, 0.0);
-            EXPECT_NEAR(ProgramApparentResistivity(v, tUs, defaults) / rho, 1.0, 0.01)
+            EXPECT_NEAR(ProgramApparentResistivity(v, tUs, defaults) / (1000.0 * rho), 1.0, 0.01)
                 << rho << " ohm m at " << tUs << " us";
         }
     }
 }
 
 TEST(SimulatedVoltage, HoldsForOtherLoops) {
-    const double gain = DefaultReceiverGain();
+    const double gain = 1.0;
     LoopSettings big;
     big.transmitterSide = 3.0;
     big.transmitterTurns = 2;
@@ -199,7 +200,7 @@ TEST(SimulatedVoltage, HoldsForOtherLoops) {
     for (double rho : {5.0, 50.0, 500.0}) {
         for (double tUs : {500.0, 2000.0, 10000.0}) {
             const double v = SimulatedNormalisedVoltage(tUs, rho, big, gain);
-            EXPECT_NEAR(ProgramApparentResistivity(v, tUs, big) / rho, 1.0, 0.01)
+            EXPECT_NEAR(ProgramApparentResistivity(v, tUs, big) / (1000.0 * rho), 1.0, 0.01)
                 << rho << " ohm m at " << tUs << " us";
         }
     }
@@ -414,7 +415,7 @@ TEST(SimulateSurvey, LoadedRecordsGiveTheModelResistivityBack) {
             const int i = p.zeroIndex + gate;
             const double tUs = gate * p.sampleInterval;
             const double v = MeasurementNormalisedVoltage(m, i);
-            EXPECT_NEAR(ProgramApparentResistivity(v, tUs, o.loops) / rho, 1.0, 0.01)
+            EXPECT_NEAR(ProgramApparentResistivity(v, tUs, o.loops) / (1000.0 * rho), 1.0, 0.01)
                 << "point " << p.pointNumber << " at " << tUs << " us";
         }
     }
