@@ -2,6 +2,7 @@
 #include "Arguments.h"
 #include "COrvexDoc.h"
 #include "ConsoleUi.h"
+#include "RawCsvExport.h"
 #include "SignalProcessing.h"
 #include "SurveySimulator.h"
 
@@ -21,6 +22,7 @@ constexpr const char* kUsage =
     "  simulate OUT.prj [--lines N] [--points N] [--measurements N] [--seed S] ...\n"
     "  resave PROJECT.prj [--delete-point L:P]... [--delete-measurement L:P:M]... "
     "[--as NEW.prj]\n"
+    "  raw-csv PROJECT.prj (--line L | --all-lines) --start T0 --end T1 [-o FILE]\n"
     "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
@@ -252,6 +254,59 @@ int Resave(const Arguments& args, ConsoleUi& ui) {
     return result == JobResult::Done ? 0 : 1;
 }
 
+// The lines a command works on: --line L or --all-lines.
+std::vector<SurveyLine*> ChosenLines(const Arguments& args, const SurveyStore& store) {
+    const bool all = args.Flag("all-lines");
+    const auto line = args.Value("line");
+    if (all == static_cast<bool>(line)) {
+        throw UsageError("give either --line L or --all-lines");
+    }
+    std::vector<SurveyLine*> lines;
+    if (all) {
+        for (const auto& l : store.lines) {
+            lines.push_back(l.get());
+        }
+        return lines;
+    }
+    const int number = ParseInt(*line, "--line");
+    SurveyLine* found = store.FindLine(number);
+    if (!found) {
+        throw ValueError("no line " + std::to_string(number));
+    }
+    return {found};
+}
+
+int RawCsv(const Arguments& args, ConsoleUi& ui) {
+    args.OnlyOptions({"line", "start", "end", "output"});
+    const std::string path = args.Positional(1, "PROJECT.prj");
+    const int start = args.RequiredInt("start");
+    const int end = args.RequiredInt("end");
+    if (start < 0 || end < start) {
+        throw ValueError("the range must run from 0 or later to its end");
+    }
+    COrvexDoc doc(ui);
+    Load(doc, path);
+    const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
+    const auto output = args.Value("output");
+    if (output && lines.size() > 1) {
+        throw UsageError("-o names one file; leave it out with --all-lines");
+    }
+    int status = 0;
+    for (SurveyLine* line : lines) {
+        const std::filesystem::path file =
+            output ? std::filesystem::path(*output)
+                   : std::filesystem::path(doc.projectFolder) /
+                         RawCsvFileName(doc.projectName, line->lineNumber, start, end);
+        if (ExportRawData(start, end, file, line) != RawExportResult::Succeeded) {
+            std::cerr << "导出失败: " << file.string() << "\n";
+            status = 1;
+        } else {
+            std::cout << file.string() << "\n";
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
@@ -265,7 +320,11 @@ int Main(int argc, char** argv) {
         return 0;
     }
     const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
-        {"info", Info}, {"curve", Curve}, {"simulate", Simulate}, {"resave", Resave}};
+        {"info", Info},
+        {"curve", Curve},
+        {"simulate", Simulate},
+        {"resave", Resave},
+        {"raw-csv", RawCsv}};
     const auto command = commands.find(words[0]);
     if (command == commands.end()) {
         std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;
@@ -273,7 +332,12 @@ int Main(int argc, char** argv) {
     }
     try {
         ConsoleUi ui;
-        return command->second(Arguments(words, {"scramble", "help"}), ui);
+        for (std::string& w : words) {
+            if (w == "-o") {
+                w = "--output";
+            }
+        }
+        return command->second(Arguments(words, {"scramble", "help", "all-lines"}), ui);
     } catch (const UsageError& e) {
         std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n" << kUsage;
         return 2;

@@ -3,6 +3,7 @@
 #include "CAboutDlg.h"
 #include "CDlgDataPreprocess.h"
 #include "CDlgMultiSegSet.h"
+#include "CDlgRawDataExport.h"
 #include "CDlgViewTime.h"
 #include "CMultiSegView.h"
 #include "COrvexPrjTree.h"
@@ -100,6 +101,7 @@ void CMainFrame::BuildMenus() {
 
     QMenu* data = menuBar()->addMenu(Q("数据操作(&D)"));
     add(data, "数据导出(&E)", &CMainFrame::OnDataPreprocess);
+    add(data, "原始数据导出(&D)", &CMainFrame::OnRawDataExport);
 
     QMenu* help = menuBar()->addMenu(Q("帮助(&H)"));
     add(help, "关于 Norvalis(&A)...", &CMainFrame::OnAbout)
@@ -237,6 +239,12 @@ void CMainFrame::OnDataPreprocess() {
     CDlgDataPreprocess dialog(doc_, ui_,
                               {settings_.gateStart, settings_.gateEnd, settings_.gateCount},
                               doc_.sampleInterval, this);
+    dialog.exec();
+}
+
+void CMainFrame::OnRawDataExport() {
+    CDlgRawDataExport dialog(ui_, doc_.store, settings_.waveTimeStart, settings_.waveTimeEnd,
+                             doc_.projectFileName, doc_.dataFolder, this);
     dialog.exec();
 }
 

@@ -46,6 +46,7 @@ public:
     void OnWaveTime();
     void OnMultiSeg();
     void OnDataPreprocess();
+    void OnRawDataExport();
     void OnAbout();
     void OnAxisMode();
     void OnLineFold();

@@ -1,0 +1,150 @@
+#include "RawCsvExport.h"
+
+#include "Gbk.h"
+#include "SignalProcessing.h"
+#include "SurveyStore.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace orvex {
+
+namespace {
+
+// A write buffer: every field goes to the file as soon as it is formatted, through one block
+// of memory that is handed to the system when full.
+class FieldWriter {
+public:
+    explicit FieldWriter(std::FILE* file) : file_(file) {}
+    ~FieldWriter() { Flush(); }
+
+    void Put(const char* text, size_t length) {
+        if (used_ + length > sizeof buffer_) {
+            Flush();
+        }
+        std::memcpy(buffer_ + used_, text, length);
+        used_ += length;
+    }
+    // The text right-aligned in `width` characters, then a comma: "%<width>s,".
+    void PutField(const char* text, size_t length, size_t width) {
+        char field[64];
+        const size_t pad = length < width ? width - length : 0;
+        std::memset(field, ' ', pad);
+        std::memcpy(field + pad, text, length);
+        field[pad + length] = ',';
+        Put(field, pad + length + 1);
+    }
+    // "%8d,"
+    void PutInt(int32_t v) {
+        char digits[16];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        PutField(digits, static_cast<size_t>(r.ptr - digits), 8);
+    }
+    // "%14f,": six decimals, rounded as printf rounds.
+    void PutValue(double v) {
+        char digits[48];
+        const auto r =
+            std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
+        if (r.ec == std::errc()) {
+            PutField(digits, static_cast<size_t>(r.ptr - digits), 14);
+        } else {
+            const int n = std::snprintf(digits, sizeof digits, "%14f,", v);
+            Put(digits, static_cast<size_t>(n));
+        }
+    }
+    bool Flush() {
+        if (used_ > 0 && std::fwrite(buffer_, 1, used_, file_) != used_) {
+            failed_ = true;
+        }
+        used_ = 0;
+        return !failed_;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    std::FILE* file_;
+    char buffer_[1 << 16];
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// The curve of a point at t microseconds, or nothing past its end. At the last sample the sample
+// itself is the value; a point without a usable sample interval gives nothing.
+bool ValueAt(const SurveyPoint& p, int32_t t, float& value) {
+    if (!p.curve || p.sampleInterval <= 0) {
+        return false;
+    }
+    const std::vector<float>& v = p.curve->values;
+    const int64_t n = static_cast<int64_t>(v.size());
+    const int64_t z = p.zeroIndex;
+    const int64_t q = t / p.sampleInterval;
+    const int64_t f = t % p.sampleInterval;
+    if (q >= n - z || z + q < 0) {
+        return false;
+    }
+    float x = v[static_cast<size_t>(z + q)];
+    if (z + q + 1 < n) {
+        const auto d = static_cast<float>(p.sampleInterval);
+        x = x + static_cast<float>(f) * ((v[static_cast<size_t>(z + q + 1)] - x) / d);
+    }
+    value = x;
+    return true;
+}
+
+} // namespace
+
+std::string RawCsvFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                           int32_t end) {
+    char name[96];
+    std::snprintf(name, sizeof name, "_线%04d_原始数据_%d_%d.csv", lineNumber, start, end);
+    return projectName + name;
+}
+
+RawExportResult ExportRawData(int32_t start, int32_t end, const std::filesystem::path& file,
+                              SurveyLine* line, const std::function<void(int)>& progress) {
+    if (!line || start < 0 || end < 0 || end < start) {
+        return RawExportResult::NotRun;
+    }
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) {
+        return RawExportResult::Failed;
+    }
+    bool ok = true;
+    {
+        FieldWriter w(out);
+        const std::string time = Utf8ToGbk("时间(us)");
+        w.PutField(time.data(), time.size(), 8);
+        for (const auto& point : line->points) {
+            ComputePointCurve(*point);
+            char label[48];
+            const int n = std::snprintf(label, sizeof label, "点号%04d(uV/A),", point->pointNumber);
+            const std::string gbk = Utf8ToGbk(std::string(label, static_cast<size_t>(n)));
+            w.Put(gbk.data(), gbk.size());
+        }
+        w.Put("\r\n", 2);
+        if (progress) {
+            progress(0);
+        }
+        const int64_t span = int64_t{end} - start;
+        for (int64_t t = start; t <= end; ++t) {
+            w.PutInt(static_cast<int32_t>(t));
+            for (const auto& point : line->points) {
+                float value;
+                if (ValueAt(*point, static_cast<int32_t>(t), value)) {
+                    w.PutValue(static_cast<double>(value));
+                }
+            }
+            w.Put("\r\n", 2);
+            if (progress) {
+                progress(span > 0 ? static_cast<int>((t - start) * 100 / span) : 100);
+            }
+        }
+        ok = w.Flush();
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? RawExportResult::Succeeded : RawExportResult::Failed;
+}
+
+} // namespace orvex

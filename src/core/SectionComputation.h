@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+// The loops and the section geometry an export is made with.
+struct SectionSettings {
+    double transmitterArea = 1.0; // m^2: the side squared in single precision, then widened
+    int32_t transmitterTurns = 4;
+    double receiverArea = 1.0;
+    int32_t receiverTurns = 40;
+    double depthCoefficient = 2.0;
+    double pointSpacing = 5.0; // m
+    std::array<bool, 13> angleSelected{};
+    float fanStartAngle = 0.0f;
+    float fanEndAngle = 0.0f;
+    std::string sectionFile;
+};
+
+// One row per point of the line, one column per gate.
+using SectionTable = std::vector<std::vector<double>>;
+
+// The side of a square loop as typed (single precision) to the area the formulas use.
+double LoopArea(float side);
+
+// Apparent resistivity of every gate value: 632000 x (Ntx Atx)^(2/3) x (Nrx Arx)^(2/3) x
+// V^(-2/3) x t^(-5/3), V in uV/A, t in us, formed left to right.
+SectionTable ComputeResistivity(const std::vector<std::vector<float>>& gateValues,
+                                const std::vector<int32_t>& gateTimes, int32_t gateCount,
+                                const SectionSettings& settings);
+
+// Depth of every gate value from the resistivity not yet normalised: sqrt(t rho 0.25 / pi),
+// shifted so that the shallowest (searched from 1e6) is 0 and stretched by the depth
+// coefficient and 3.
+SectionTable ComputeDepth(const SectionTable& resistivity, const std::vector<int32_t>& gateTimes,
+                          double depthCoefficient);
+
+// Scales the deepest row end of the fan to the other's largest depth when both exceed 1.
+void EqualiseFanEnds(SectionTable& depth);
+
+// Maps the table onto 10..95 in place.
+void NormaliseResistivity(SectionTable& resistivity);
+
+void ScaleValues(double* values, int32_t count, double factor);
+
+// What makes a table unfit for a file: gate values of 0 or below, or every resistivity the
+// same; empty when the export may go on.
+std::string SectionProblem(const std::vector<std::vector<float>>& gateValues, int32_t gateCount,
+                           const SectionTable& resistivity);
+
+} // namespace orvex
