@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace orvex {
 
@@ -18,5 +20,13 @@ SystemTime LocalSystemTime();
 bool SyncFile(std::FILE* file);
 // Makes the entries of a folder (renames, new files) durable.
 void SyncFolder(const std::filesystem::path& folder);
+
+// The folder of the running program.
+std::filesystem::path ExecutableFolder();
+
+// Starts a program with its arguments (no shell) in a working folder and waits for it; its
+// exit status, or -1 when it could not be started.
+int RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& workingFolder);
 
 } // namespace orvex

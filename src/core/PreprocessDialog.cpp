@@ -6,6 +6,8 @@
 #include "GateTimes.h"
 #include "Messages.h"
 #include "SignalProcessing.h"
+#include "AppSettings.h"
+#include "SurferScripts.h"
 #include "SurveyStore.h"
 #include "UiServices.h"
 
@@ -42,7 +44,24 @@ std::filesystem::path PreprocessDialog::DataFolder() const {
     return doc_.dataFolder;
 }
 
+void PreprocessDialog::SetSurfer(const std::filesystem::path& programFolder,
+                                 std::string* programSurferPath) {
+    programFolder_ = programFolder;
+    programSurferPath_ = programSurferPath;
+}
+
 void PreprocessDialog::Start() {
+    if (programSurferPath_) {
+        const std::string stored = ReadSurferPath(programFolder_);
+        if (std::filesystem::exists(programFolder_ / kSettingsFileName)) {
+            surferPath = stored;
+            *programSurferPath_ = stored;
+        }
+        if (!FindSurfer(surferPath)) {
+            ui_.ShowMessage("未发现Surfer软件，请指定Surfer软件的安装路径", text::kAppName,
+                            MessageButtons::Ok);
+        }
+    }
     upper_.RemoveAllSeries();
     upper_.AddLineSeries();
     upper_.SetSeriesColour(kCurveSeries, kBlue);
@@ -317,6 +336,82 @@ void PreprocessDialog::SaveCache() const {
 
 void PreprocessDialog::Close() {
     SaveCache();
+    if (programSurferPath_) {
+        DeleteTempScript(TempScriptPath(DataFolder()));
+    }
+}
+
+std::string PreprocessDialog::ProjectName() const {
+    const auto dot = doc_.projectFileName.rfind('.');
+    return dot == std::string::npos ? doc_.projectFileName : doc_.projectFileName.substr(0, dot);
+}
+
+SectionInput PreprocessDialog::Input() const {
+    return {line_, gateValues_, gateTimes_, settings_.count};
+}
+
+std::optional<std::string> PreprocessDialog::AskSectionFile(const std::string& defaultName) {
+    if (!line_ || !HasGates()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = DataFolder().parent_path();
+    return ui_.ChooseSaveFile(
+        {"保存数据", "dat Files (*.dat);;All Files (*)", (folder / defaultName).string(), "dat"});
+}
+
+bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::string& script) {
+    if (outcome.result == SectionResult::Refused) {
+        // A file of numbers that are not numbers helps nobody: nothing is written or run.
+        ui_.ShowMessage(outcome.message, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    if (outcome.result == SectionResult::FileFailed) {
+        ui_.ShowMessage("生成文件失败", text::kPreprocessCaption, MessageButtons::Ok);
+    }
+    const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
+    WriteScript(scriptFile, script, ui_);
+    std::string unused;
+    RunScripter(surferPath, scriptFile, ui_, programSurferPath_ ? *programSurferPath_ : unused);
+    return outcome.result == SectionResult::Written;
+}
+
+bool PreprocessDialog::ExportRoofFloor(SectionDialogs& dialogs) {
+    const auto file =
+        AskSectionFile(RoofFloorFileName(ProjectName(), line_ ? line_->lineNumber : 0,
+                                         settings_.start, settings_.end));
+    if (!file) {
+        return false;
+    }
+    std::optional<SectionSettings> section = dialogs.AskRoofFloor(*file);
+    if (!section) {
+        return false;
+    }
+    const SectionOutcome outcome = WriteRoofFloorSection(Input(), *section);
+    return FinishExport(outcome, RoofFloorScript(section->sectionFile));
+}
+
+bool PreprocessDialog::ExportAdvance(SectionDialogs& dialogs) {
+    const auto file = AskSectionFile(AdvanceFileName(ProjectName(), line_ ? line_->lineNumber : 0,
+                                                     settings_.start, settings_.end));
+    if (!file) {
+        return false;
+    }
+    std::optional<SectionSettings> section = dialogs.AskAdvance(*file, BoundaryFileName(*file));
+    if (!section) {
+        return false;
+    }
+    const SectionOutcome outcome = WriteAdvanceSection(Input(), *section);
+    return FinishExport(outcome, AdvanceScript(section->sectionFile, section->fanStartAngle,
+                                               section->fanEndAngle));
+}
+
+void PreprocessDialog::BrowseSurfer() {
+    if (const std::optional<std::string> chosen = orvex::BrowseSurfer(ui_)) {
+        surferPath = *chosen;
+        if (programSurferPath_) {
+            *programSurferPath_ = *chosen;
+        }
+    }
 }
 
 void PreprocessDialog::SetGateValue(int gate, Chart& chart, int y) {

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "Chart.h"
+#include "SectionFiles.h"
+#include "SectionComputation.h"
 #include "TimeGates.h"
+
+#include <filesystem>
+#include <optional>
 
 #include <cstdint>
 #include <string>
@@ -31,6 +36,15 @@ public:
     virtual void SetGateActionsEnabled(bool enabled) = 0;
 };
 
+// The export dialogs: the loops and geometry of a section, or none when the user cancelled.
+class SectionDialogs {
+public:
+    virtual ~SectionDialogs() = default;
+    virtual std::optional<SectionSettings> AskRoofFloor(const std::string& dataFile) = 0;
+    virtual std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
+                                                      const std::string& boundaryFile) = 0;
+};
+
 // The preprocessing of one survey line at a time: gate times and values of every point, the
 // current point's curve with its gate values on the upper chart, one curve per gate across the
 // line on the lower chart, gate values dragged by hand and restored, and the per-line gate
@@ -43,6 +57,9 @@ public:
     PreprocessDialog(const PreprocessDialog&) = delete;
     PreprocessDialog& operator=(const PreprocessDialog&) = delete;
 
+    // Where Surfer is looked for and kept: the settings file's folder and the program-wide
+    // Surfer path. Without them the dialog works without Surfer.
+    void SetSurfer(const std::filesystem::path& programFolder, std::string* programSurferPath);
     void Start();
     void SelectLine(int index);
     void SelectPoint(int position);
@@ -52,8 +69,14 @@ public:
     void SetManualEdit(bool on) { manualEdit_ = on; }
     void RestoreCurrent();
     void RestoreAll();
-    // Keeps the line's gate values for the next visit.
+    // Keeps the line's gate values for the next visit and removes the temporary script.
     void Close();
+
+    // The section exports of the line shown; false when nothing was written.
+    bool ExportRoofFloor(SectionDialogs& dialogs);
+    bool ExportAdvance(SectionDialogs& dialogs);
+    void BrowseSurfer();
+    std::string surferPath; // as the dialog shows it
 
     ChartMouseListener& UpperMouse() { return upperMouse_; }
     ChartMouseListener& LowerMouse() { return lowerMouse_; }
@@ -105,6 +128,12 @@ private:
     void SaveCache() const;
     void SetGateValue(int gate, Chart& chart, int y);
     std::filesystem::path DataFolder() const;
+    std::string ProjectName() const;
+    SectionInput Input() const;
+    // Asks where to write a section; none when the user cancelled.
+    std::optional<std::string> AskSectionFile(const std::string& defaultName);
+    // Writes the section and the script and runs Scripter; false when nothing was written.
+    bool FinishExport(const SectionOutcome& outcome, const std::string& script);
 
     COrvexDoc& doc_;
     UiServices& ui_;
@@ -125,6 +154,8 @@ private:
     bool manualEdit_ = false;
     int dragIndex_ = -1;
     int dragSeries_ = -1;
+    std::filesystem::path programFolder_;
+    std::string* programSurferPath_ = nullptr;
     UpperMouseHandler upperMouse_{*this};
     LowerMouseHandler lowerMouse_{*this};
 };

@@ -1,5 +1,6 @@
 #include "CDlgDataPreprocess.h"
 
+#include "CDlgNormalExport.h"
 #include "QwtChart.h"
 #include "UpDownField.h"
 
@@ -39,8 +40,10 @@ private:
 } // namespace
 
 CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSettings gates,
-                                       int32_t sampleInterval, QWidget* parent)
-    : QDialog(parent), upperChart_(new QwtChart(this)), lowerChart_(new QwtChart(this)),
+                                       int32_t sampleInterval, QWidget* parent,
+                                       const std::filesystem::path& programFolder,
+                                       std::string* programSurferPath)
+    : QDialog(parent), upperChart_(new QwtChart(this)), lowerChart_(new QwtChart(this)), ui_(ui),
       logic_(doc, ui, *this, *upperChart_, *lowerChart_, gates, sampleInterval) {
     setWindowTitle(tr("数据预处理"));
     setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -53,7 +56,11 @@ CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSetti
     resize(1240, 790);
 
     Filling quiet(filling_);
+    if (programSurferPath) {
+        logic_.SetSurfer(programFolder, programSurferPath);
+    }
     logic_.Start();
+    surferPath_->setText(QString::fromStdString(logic_.surferPath));
     upperChart_->RedrawIfChanged();
     lowerChart_->RedrawIfChanged();
 }
@@ -134,15 +141,23 @@ QWidget* CDlgDataPreprocess::BuildRightColumn() {
     exportGrid->addWidget(browse, 0, 1);
     surferPath_ = new QLineEdit(exports);
     exportGrid->addWidget(surferPath_, 1, 0, 1, 2);
-    auto* roofFloor = new QPushButton(tr("顶底板"), exports);
-    auto* advance = new QPushButton(tr("超前探"), exports);
-    exportGrid->addWidget(roofFloor, 2, 0);
-    exportGrid->addWidget(advance, 2, 1);
-    // The section exports and the Surfer search arrive with the export commands.
-    for (QPushButton* b : {browse, roofFloor, advance}) {
-        b->setEnabled(false);
-    }
+    roofFloor_ = new QPushButton(tr("顶底板"), exports);
+    advance_ = new QPushButton(tr("超前探"), exports);
+    exportGrid->addWidget(roofFloor_, 2, 0);
+    exportGrid->addWidget(advance_, 2, 1);
     layout->addWidget(exports);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        logic_.BrowseSurfer();
+        surferPath_->setText(QString::fromStdString(logic_.surferPath));
+    });
+    connect(roofFloor_, &QPushButton::clicked, this, [this] {
+        logic_.surferPath = surferPath_->text().toStdString();
+        logic_.ExportRoofFloor(*this);
+    });
+    connect(advance_, &QPushButton::clicked, this, [this] {
+        logic_.surferPath = surferPath_->text().toStdString();
+        logic_.ExportAdvance(*this);
+    });
 
     connect(lineCombo_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int k) {
         if (!filling_) {
@@ -235,6 +250,23 @@ void CDlgDataPreprocess::SetGateActionsEnabled(bool enabled) {
                                          manualCheck_, restoreCurrent_, restoreAll_}) {
         w->setEnabled(enabled);
     }
+}
+
+std::optional<SectionSettings> CDlgDataPreprocess::AskRoofFloor(const std::string& dataFile) {
+    CDlgNormalExport dialog(ui_, dataFile, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.settings();
+}
+
+std::optional<SectionSettings> CDlgDataPreprocess::AskAdvance(const std::string& dataFile,
+                                                              const std::string& boundaryFile) {
+    CDlgAdvNew dialog(ui_, dataFile, boundaryFile, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.settings();
 }
 
 void CDlgDataPreprocess::reject() {}

@@ -3,6 +3,7 @@
 #include "PreprocessDialog.h"
 
 #include <QDialog>
+#include <filesystem>
 
 class QCheckBox;
 class QComboBox;
@@ -18,11 +19,12 @@ class UiServices;
 class UpDownField;
 
 // "数据预处理": one survey line at a time, its time gates and hand-corrected gate values.
-class CDlgDataPreprocess : public QDialog, public PreprocessView {
+class CDlgDataPreprocess : public QDialog, public PreprocessView, public SectionDialogs {
     Q_OBJECT
 public:
     CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSettings gates, int32_t sampleInterval,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, const std::filesystem::path& programFolder = {},
+                       std::string* programSurferPath = nullptr);
     ~CDlgDataPreprocess() override;
 
     PreprocessDialog& logic() { return logic_; }
@@ -47,6 +49,11 @@ public:
     void SetUpperAxisText(const std::string& text) override;
     void SetGateActionsEnabled(bool enabled) override;
 
+    std::optional<SectionSettings> AskRoofFloor(const std::string& dataFile) override;
+    std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
+                                              const std::string& boundaryFile) override;
+    QLineEdit& surferPathEdit() const { return *surferPath_; }
+
     void reject() override; // Escape does not close the dialog; the close box does
 
 protected:
@@ -68,6 +75,9 @@ private:
     QPushButton* restoreCurrent_ = nullptr;
     QPushButton* restoreAll_ = nullptr;
     QLineEdit* surferPath_ = nullptr;
+    QPushButton* roofFloor_ = nullptr;
+    QPushButton* advance_ = nullptr;
+    UiServices& ui_;
     bool filling_ = false; // the dialog is writing into its controls
     bool closed_ = false;
     PreprocessDialog logic_;

@@ -238,7 +238,7 @@ void CMainFrame::OnMultiSeg() {
 void CMainFrame::OnDataPreprocess() {
     CDlgDataPreprocess dialog(doc_, ui_,
                               {settings_.gateStart, settings_.gateEnd, settings_.gateCount},
-                              doc_.sampleInterval, this);
+                              doc_.sampleInterval, this, programFolder_, &surferPath_);
     dialog.exec();
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+class UiServices;
+
+// "__tempScript.bas" in the folder of the project file (the data folder's parent).
+std::filesystem::path TempScriptPath(const std::filesystem::path& dataFolder);
+
+// The script texts, UTF-8, CR LF after every line.
+std::string RoofFloorScript(const std::string& sectionFile);
+std::string AdvanceScript(const std::string& sectionFile, float fanStartAngle, float fanEndAngle);
+
+// Writes a script in GBK; shows "生成脚本文件错误" and returns false when it cannot.
+bool WriteScript(const std::filesystem::path& file, const std::string& text, UiServices& ui);
+
+// Where Surfer may be installed on this platform: for each place, the file to look for and
+// the program path it stands for.
+struct SurferProbe {
+    std::filesystem::path probe;
+    std::filesystem::path program;
+};
+std::vector<SurferProbe> SurferProbes();
+
+// Keeps a surferPath that names a file, or takes the first standard place that holds Surfer.
+bool FindSurfer(std::string& surferPath, const std::vector<SurferProbe>& probes = SurferProbes());
+
+// The Scripter beside Surfer: "<Surfer's folder>/Scripter/Scripter(.exe)".
+std::filesystem::path ScripterPath(const std::string& surferPath);
+
+// Runs Scripter on the script from Scripter's folder and waits; reports a missing Scripter or
+// script. On success the program-wide Surfer path takes the one used.
+bool RunScripter(const std::string& surferPath, const std::filesystem::path& script,
+                 UiServices& ui, std::string& programSurferPath);
+
+// Asks for Surfer's program; none when the user cancelled.
+std::optional<std::string> BrowseSurfer(UiServices& ui);
+
+void DeleteTempScript(const std::filesystem::path& script);
+
+} // namespace orvex
