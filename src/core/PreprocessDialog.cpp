@@ -1,12 +1,12 @@
 #include "PreprocessDialog.h"
 
+#include "AppSettings.h"
 #include "COrvexDoc.h"
 #include "DialogValue.h"
 #include "DisplayDialogs.h"
 #include "GateTimes.h"
 #include "Messages.h"
 #include "SignalProcessing.h"
-#include "AppSettings.h"
 #include "SurferScripts.h"
 #include "SurveyStore.h"
 #include "UiServices.h"
@@ -116,39 +116,25 @@ void PreprocessDialog::LoadLine(SurveyLine* line) {
 }
 
 bool PreprocessDialog::ComputeGates(const GateSettings& wanted, bool withCache) {
-    // The last sample time inside every curve of the line; points without a curve take no part.
-    int64_t last = INT64_MAX;
-    for (size_t p = 0; p < workCurves_.size(); ++p) {
-        if (!workCurves_[p].empty()) {
-            const int64_t samples = static_cast<int64_t>(workCurves_[p].size());
-            last = std::min(last, (samples - 1 - zeroIndices_[p]) * sampleInterval_);
-        }
-    }
-    if (last == INT64_MAX || sampleInterval_ <= 0 || last <= 0) {
+    LineGates gates;
+    switch (ComputeLineGates(workCurves_, zeroIndices_, sampleInterval_, wanted, gates)) {
+    case GateProblem::None:
+        break;
+    case GateProblem::NoCurves:
         return false; // nothing on this line to take gates from
-    }
-    GateSettings s = wanted;
-    if (s.count < 2 || s.count > kMaxGateCount) {
+    case GateProblem::CountOutOfRange:
         ui_.ShowMessage(text::kGateCountTooSmall, text::kAppName, MessageButtons::Ok);
         return false;
-    }
-    if (s.start <= 0) {
+    case GateProblem::StartNotPositive:
         ui_.ShowMessage(text::kGateStartNotPositive, text::kPreprocessCaption, MessageButtons::Ok);
         return false;
-    }
-    if (s.start >= std::min<int64_t>(s.end, last)) {
+    case GateProblem::StartNotBelowEnd:
         ui_.ShowMessage(text::kGateStartNotBelowEnd, text::kPreprocessCaption, MessageButtons::Ok);
         return false;
     }
-    gateTimes_ = ComputeGateTimes(s, sampleInterval_, last);
-    settings_ = s;
-    computed_.assign(workCurves_.size(), {});
-    for (size_t p = 0; p < workCurves_.size(); ++p) {
-        if (!workCurves_[p].empty()) {
-            computed_[p] =
-                ComputeGateValues(workCurves_[p], zeroIndices_[p], gateTimes_, sampleInterval_);
-        }
-    }
+    gateTimes_ = std::move(gates.times);
+    settings_ = gates.settings;
+    computed_ = std::move(gates.values);
     gateValues_ = computed_;
     if (withCache) {
         const auto cached = LoadGateCache(GateCachePath(DataFolder(), line_->lineNumber), settings_,
@@ -243,11 +229,15 @@ void PreprocessDialog::FillPointTree() {
 }
 
 void PreprocessDialog::RedrawPointChart() {
-    if (!line_ || line_->points.empty()) {
+    if (!line_) {
         return;
     }
-    const size_t i = static_cast<size_t>(pointIndex_);
     upper_.ClearSeries(kCurveSeries);
+    upper_.ClearSeries(kGateSeries);
+    if (line_->points.empty()) {
+        return; // a line without points shows nothing of the line before
+    }
+    const size_t i = static_cast<size_t>(pointIndex_);
     upper_.SetHeader(Label("归一化电压曲线 [点号%04d]", line_->points[i]->pointNumber));
     const std::vector<float>& curve = loadedCurves_[i];
     const int64_t n = static_cast<int64_t>(curve.size());
@@ -263,7 +253,6 @@ void PreprocessDialog::RedrawPointChart() {
         }
         upper_.AddPoints(kCurveSeries, std::move(xs), std::move(ys));
     }
-    upper_.ClearSeries(kGateSeries);
     const std::vector<float>& gates = gateValues_[i];
     for (size_t j = 0; j < gates.size() && j < gateTimes_.size(); ++j) {
         upper_.AddPoint(kGateSeries, gateTimes_[j], gates[j], kRed);
@@ -376,9 +365,8 @@ bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::st
 }
 
 bool PreprocessDialog::ExportRoofFloor(SectionDialogs& dialogs) {
-    const auto file =
-        AskSectionFile(RoofFloorFileName(ProjectName(), line_ ? line_->lineNumber : 0,
-                                         settings_.start, settings_.end));
+    const auto file = AskSectionFile(RoofFloorFileName(ProjectName(), line_ ? line_->lineNumber : 0,
+                                                       settings_.start, settings_.end));
     if (!file) {
         return false;
     }
@@ -401,8 +389,8 @@ bool PreprocessDialog::ExportAdvance(SectionDialogs& dialogs) {
         return false;
     }
     const SectionOutcome outcome = WriteAdvanceSection(Input(), *section);
-    return FinishExport(outcome, AdvanceScript(section->sectionFile, section->fanStartAngle,
-                                               section->fanEndAngle));
+    return FinishExport(
+        outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle));
 }
 
 void PreprocessDialog::BrowseSurfer() {

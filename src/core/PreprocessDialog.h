@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Chart.h"
-#include "SectionFiles.h"
 #include "SectionComputation.h"
+#include "SectionFiles.h"
 #include "TimeGates.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
-
-#include <cstdint>
 #include <string>
 #include <vector>
 

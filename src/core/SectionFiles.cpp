@@ -76,8 +76,7 @@ SectionOutcome WriteRoofFloorSection(const SectionInput& in, SectionSettings& s)
     for (size_t i = 0; i < points; ++i) {
         const double x = static_cast<double>(in.line->points[i]->pointNumber) * s.pointSpacing;
         for (int32_t j = 0; j < in.gateCount; ++j) {
-            ok = std::fprintf(f, "%.4lf %.4lf %.4lf\r\n", x, -depth[i][j], resistivity[i][j]) >
-                     0 &&
+            ok = std::fprintf(f, "%.4lf %.4lf %.4lf\r\n", x, -depth[i][j], resistivity[i][j]) > 0 &&
                  ok;
         }
     }

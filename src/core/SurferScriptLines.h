@@ -16,13 +16,15 @@ inline constexpr const char* kRoofFloor[] = {
     "ExtStart = InStrRev(InFile,\".\") \r\n",
     "If ExtStart > 1 Then BaseName = Left(InFile,ExtStart-1) \r\n",
     "GridFile = BaseName + \".grd\" \r\n",
-    "SurferApp.GridData DataFile:=InFile, Algorithm:=srfKriging,DupMethod:=srfDupNone, ShowReport:=False, OutGrid:=GridFile \r\n",
+    "SurferApp.GridData DataFile:=InFile, Algorithm:=srfKriging,DupMethod:=srfDupNone, "
+    "ShowReport:=False, OutGrid:=GridFile \r\n",
     "Set Plot = SurferApp.Documents.Add(srfDocPlot) \r\n",
     "Set ContourMapFrame = Plot.Shapes.AddContourMap(GridFile) \r\n",
     "Set ContourMap = ContourMapFrame.Overlays(1) \r\n",
     "ContourMap.FillContours = True \r\n",
     "ContourMap.ShowColorScale = True \r\n",
-    "ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") \r\n",
+    "ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") "
+    "\r\n",
     "ContourMap.ApplyFillToLevels(FirstIndex:=1, NumberToSet:=1, NumberToSkip:=0) \r\n",
     "ContourMapFrame.Axes(1).Title = \"横向距离/m\" \r\n",
     "ContourMapFrame.Axes(1).ShowLabels = False \r\n",
@@ -63,7 +65,8 @@ inline constexpr const char* kAdvanceTail[] = {
     "astep = (eAngle-sAngle)/180*3.1415926/2/100 \r\n",
     "For Index = 0 To 199 Step 2 \r\n",
     " a = sAngle/180*3.1415926+(Index+1)*astep \r\n",
-    "PolygonArray(Index) = CenterX+r*Cos(a)*xfactor: PolygonArray(Index+1) = CenterY+r*Sin(a)*yfactor \r\n",
+    "PolygonArray(Index) = CenterX+r*Cos(a)*xfactor: PolygonArray(Index+1) = "
+    "CenterY+r*Sin(a)*yfactor \r\n",
     "Next \r\n",
     "tmp = CenterX \r\n",
     "If eAngle = 180 Then \r\n",
@@ -88,7 +91,8 @@ inline constexpr const char* kAdvanceTail[] = {
     "r = 10 \r\n",
     "For Index = 0 To 207 Step 2 \r\n",
     "a = (Index+1)*astep \r\n",
-    "PolygonArray(Index) = CenterX+r*Cos(a)*xfactor: PolygonArray(Index+1) = CenterY+r*Sin(a)*yfactor \r\n",
+    "PolygonArray(Index) = CenterX+r*Cos(a)*xfactor: PolygonArray(Index+1) = "
+    "CenterY+r*Sin(a)*yfactor \r\n",
     "Next \r\n",
     "PolygonArray(208) = CenterX-r*xfactor : PolygonArray(209) = CenterY+0 \r\n",
     "PolygonArray(210) = CenterX+r*xfactor : PolygonArray(211) = CenterY+0 \r\n",
@@ -98,7 +102,8 @@ inline constexpr const char* kAdvanceTail[] = {
     "Polygon.Fill.BackColor = srfColorWhite \r\n",
     "Polygon.Visible = False \r\n",
     "ContourMap.ShowColorScale = True \r\n",
-    "ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") \r\n",
+    "ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") "
+    "\r\n",
     "ContourMap.ApplyFillToLevels(FirstIndex:=1, NumberToSet:=1, NumberToSkip:=0) \r\n",
     "ContourMapFrame.Axes(1).Title = \"横向距离/m\" \r\n",
     "ContourMapFrame.Axes(2).Title = \"电阻率成像图\" \r\n",

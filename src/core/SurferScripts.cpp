@@ -52,7 +52,8 @@ fs::path TempScriptPath(const fs::path& dataFolder) {
 std::string RoofFloorScript(const std::string& sectionFile) {
     std::string text;
     for (const char* line : scripts::kRoofFloor) {
-        text += std::string(line).find("%s") != std::string::npos ? Filled(line, sectionFile) : line;
+        text +=
+            std::string(line).find("%s") != std::string::npos ? Filled(line, sectionFile) : line;
     }
     return text;
 }
@@ -61,7 +62,8 @@ std::string AdvanceScript(const std::string& sectionFile, float fanStartAngle, f
     std::string text;
     for (size_t i = 0; i < 16; ++i) {
         const char* line = scripts::kRoofFloor[i];
-        text += std::string(line).find("%s") != std::string::npos ? Filled(line, sectionFile) : line;
+        text +=
+            std::string(line).find("%s") != std::string::npos ? Filled(line, sectionFile) : line;
     }
     int angle = 0;
     for (const char* line : scripts::kAdvanceTail) {
@@ -86,8 +88,8 @@ bool WriteScript(const fs::path& file, const std::string& text, UiServices& ui) 
 std::vector<SurferProbe> SurferProbes() {
 #ifdef _WIN32
     std::vector<SurferProbe> probes;
-    for (const char* root : {"C:\\Program Files (x86)", "C:\\Program Files", "D:\\Program Files (x86)",
-                             "D:\\Program Files"}) {
+    for (const char* root : {"C:\\Program Files (x86)", "C:\\Program Files",
+                             "D:\\Program Files (x86)", "D:\\Program Files"}) {
         const fs::path folder = fs::path(root) / "Golden Software" / "Surfer 12";
         probes.push_back({folder / "Surfer.chm", folder / "Surfer.exe"});
     }

@@ -35,8 +35,8 @@ std::filesystem::path ScripterPath(const std::string& surferPath);
 
 // Runs Scripter on the script from Scripter's folder and waits; reports a missing Scripter or
 // script. On success the program-wide Surfer path takes the one used.
-bool RunScripter(const std::string& surferPath, const std::filesystem::path& script,
-                 UiServices& ui, std::string& programSurferPath);
+bool RunScripter(const std::string& surferPath, const std::filesystem::path& script, UiServices& ui,
+                 std::string& programSurferPath);
 
 // Asks for Surfer's program; none when the user cancelled.
 std::optional<std::string> BrowseSurfer(UiServices& ui);

@@ -64,6 +64,40 @@ std::vector<float> ComputeGateValues(const std::vector<float>& curve, int32_t ze
     return v;
 }
 
+GateProblem ComputeLineGates(const std::vector<std::vector<float>>& curves,
+                             const std::vector<int32_t>& zeroIndices, int32_t sampleInterval,
+                             const GateSettings& wanted, LineGates& out) {
+    int64_t last = INT64_MAX;
+    for (size_t p = 0; p < curves.size(); ++p) {
+        if (!curves[p].empty()) {
+            const auto samples = static_cast<int64_t>(curves[p].size());
+            last = std::min(last, (samples - 1 - zeroIndices[p]) * sampleInterval);
+        }
+    }
+    if (last == INT64_MAX || sampleInterval <= 0 || last <= 0) {
+        return GateProblem::NoCurves;
+    }
+    GateSettings s = wanted;
+    if (s.count < 2 || s.count > kMaxGateCount) {
+        return GateProblem::CountOutOfRange;
+    }
+    if (s.start <= 0) {
+        return GateProblem::StartNotPositive;
+    }
+    if (s.start >= std::min<int64_t>(s.end, last)) {
+        return GateProblem::StartNotBelowEnd;
+    }
+    out.times = ComputeGateTimes(s, sampleInterval, last);
+    out.settings = s;
+    out.values.assign(curves.size(), {});
+    for (size_t p = 0; p < curves.size(); ++p) {
+        if (!curves[p].empty()) {
+            out.values[p] = ComputeGateValues(curves[p], zeroIndices[p], out.times, sampleInterval);
+        }
+    }
+    return GateProblem::None;
+}
+
 std::filesystem::path GateCachePath(const std::filesystem::path& dataFolder, int32_t lineNumber) {
     char name[32];
     std::snprintf(name, sizeof name, "_L%04d.ht", lineNumber);

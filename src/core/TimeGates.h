@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GateTimes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,6 +29,26 @@ std::vector<int32_t> ComputeGateTimes(GateSettings& settings, int32_t sampleInte
 // outside the curve are never read.
 std::vector<float> ComputeGateValues(const std::vector<float>& curve, int32_t zeroIndex,
                                      const std::vector<int32_t>& gateTimes, int32_t sampleInterval);
+
+enum class GateProblem {
+    None,
+    NoCurves,         // no point of the line has a curve to take gates from
+    CountOutOfRange,  // fewer than 2 gates, or more than the program draws
+    StartNotPositive, // the first gate at 0 us or before
+    StartNotBelowEnd, // the first gate not before the (cut) last one
+};
+
+// The gates of a line as the preprocessing computes them: times for the settings (the end cut
+// to the last sample inside every curve), and each curve's gate values. Points without a curve
+// (an empty one) get no values.
+struct LineGates {
+    GateSettings settings;
+    std::vector<int32_t> times;
+    std::vector<std::vector<float>> values;
+};
+GateProblem ComputeLineGates(const std::vector<std::vector<float>>& curves,
+                             const std::vector<int32_t>& zeroIndices, int32_t sampleInterval,
+                             const GateSettings& wanted, LineGates& out);
 
 // The gate cache file of a line: "_L%04d.ht" in the data folder.
 std::filesystem::path GateCachePath(const std::filesystem::path& dataFolder, int32_t lineNumber);

@@ -140,8 +140,8 @@ void CDlgNormalExport::accept() {
     QDialog::accept();
 }
 
-CDlgAdvNew::CDlgAdvNew(UiServices& ui, const std::string& dataFile,
-                       const std::string& boundaryFile, QWidget* parent)
+CDlgAdvNew::CDlgAdvNew(UiServices& ui, const std::string& dataFile, const std::string& boundaryFile,
+                       QWidget* parent)
     : QDialog(parent), ui_(ui), data_(new QLineEdit(QString::fromStdString(dataFile), this)),
       boundary_(new QLineEdit(QString::fromStdString(boundaryFile), this)) {
     setWindowTitle(tr("超前探文件导出"));
