@@ -1,11 +1,16 @@
 // orvex-cli: the program's survey operations in batch.
+#include "AppSettings.h"
 #include "Arguments.h"
 #include "COrvexDoc.h"
 #include "ConsoleUi.h"
 #include "RawCsvExport.h"
+#include "SectionFiles.h"
 #include "SignalProcessing.h"
+#include "SurferScripts.h"
 #include "SurveySimulator.h"
+#include "TimeGates.h"
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -23,6 +28,9 @@ constexpr const char* kUsage =
     "  resave PROJECT.prj [--delete-point L:P]... [--delete-measurement L:P:M]... "
     "[--as NEW.prj]\n"
     "  raw-csv PROJECT.prj (--line L | --all-lines) --start T0 --end T1 [-o FILE]\n"
+    "  section (roof-floor | advance) PROJECT.prj (--line L | --all-lines) --gate-start S\n"
+    "      --gate-end E --gate-count N [--tx-side 1 --tx-turns 4 --rx-side 1 --rx-turns 40\n"
+    "      --spacing 5 --depth-coef 2] [--angles 0,15,...,180] [--cache] [-o FILE] [--render]\n"
     "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
@@ -33,6 +41,11 @@ void Load(COrvexDoc& doc, const std::string& path) {
     if (doc.OpenProjectFile(path) != JobResult::Done) {
         throw ProjectError("cannot read project " + path);
     }
+}
+
+std::string WithoutExtension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 std::string Number(double v) {
@@ -307,6 +320,131 @@ int RawCsv(const Arguments& args, ConsoleUi& ui) {
     return status;
 }
 
+// The gate values of a line as the preprocessing dialog has them when it opens on it.
+SectionInput LineGateValues(const SurveyLine& line, const GateSettings& wanted,
+                            int32_t sampleInterval, const std::filesystem::path& dataFolder,
+                            bool useCache) {
+    std::vector<std::vector<float>> curves;
+    std::vector<int32_t> zeroIndices;
+    for (const auto& point : line.points) {
+        ComputePointCurve(*point);
+        curves.push_back(point->curve && !point->measurements.empty() ? point->curve->values
+                                                                      : std::vector<float>{});
+        zeroIndices.push_back(point->zeroIndex);
+    }
+    LineGates gates;
+    const GateProblem problem =
+        ComputeLineGates(curves, zeroIndices, sampleInterval, wanted, gates);
+    if (problem != GateProblem::None) {
+        const char* why[] = {"", "the line has no curves to take gates from", "时间段必须大于2",
+                             "时间道起点必须大于0",
+                             "时间道起点必须小于终点（终点不超过最短曲线的末端）"};
+        throw ValueError("line " + std::to_string(line.lineNumber) + ": " +
+                         why[static_cast<int>(problem)]);
+    }
+    if (useCache) {
+        const auto cached =
+            LoadGateCache(GateCachePath(dataFolder, line.lineNumber), gates.settings,
+                          static_cast<int32_t>(gates.values.size()));
+        for (size_t p = 0; cached && p < gates.values.size(); ++p) {
+            if (!gates.values[p].empty()) {
+                gates.values[p] = (*cached)[p];
+            }
+        }
+    }
+    return {&line, gates.values, gates.times, gates.settings.count};
+}
+
+std::array<bool, 13> ParseAngles(const std::string& text) {
+    std::array<bool, 13> selected{};
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const int angle = ParseInt(text.substr(start, comma - start), "--angles");
+        if (angle < 0 || angle > 180 || angle % 15 != 0) {
+            throw ValueError("--angles: multiples of 15 from 0 to 180, not " +
+                             std::to_string(angle));
+        }
+        selected[static_cast<size_t>(angle / 15)] = true;
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return selected;
+}
+
+int Section(const Arguments& args, ConsoleUi& ui) {
+    args.OnlyOptions({"line", "gate-start", "gate-end", "gate-count", "tx-side", "tx-turns",
+                      "rx-side", "rx-turns", "spacing", "depth-coef", "angles", "output"});
+    const std::string kind = args.Positional(1, "roof-floor or advance");
+    if (kind != "roof-floor" && kind != "advance") {
+        throw UsageError("section kind: roof-floor or advance, not " + kind);
+    }
+    const bool advance = kind == "advance";
+    const std::string path = args.Positional(2, "PROJECT.prj");
+    const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
+                              args.RequiredInt("gate-count")};
+    SectionSettings settings;
+    settings.transmitterArea = LoopArea(static_cast<float>(args.Double("tx-side", 1.0)));
+    settings.transmitterTurns = args.Int("tx-turns", 4);
+    settings.receiverArea = LoopArea(static_cast<float>(args.Double("rx-side", 1.0)));
+    settings.receiverTurns = args.Int("rx-turns", 40);
+    settings.pointSpacing = static_cast<float>(args.Double("spacing", 5.0));
+    settings.depthCoefficient = static_cast<float>(args.Double("depth-coef", 2.0));
+    settings.angleSelected.fill(true);
+    if (const auto angles = args.Value("angles")) {
+        settings.angleSelected = ParseAngles(*angles);
+    }
+    COrvexDoc doc(ui);
+    Load(doc, path);
+    const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
+    const auto output = args.Value("output");
+    if (output && lines.size() > 1) {
+        throw UsageError("-o names one file; leave it out with --all-lines");
+    }
+    const std::string project = WithoutExtension(doc.projectFileName);
+    const std::filesystem::path script = TempScriptPath(doc.dataFolder);
+    for (SurveyLine* line : lines) {
+        const SectionInput input =
+            LineGateValues(*line, wanted, doc.sampleInterval, doc.dataFolder, args.Flag("cache"));
+        const std::string name =
+            advance ? AdvanceFileName(project, line->lineNumber, wanted.start, wanted.end)
+                    : RoofFloorFileName(project, line->lineNumber, wanted.start, wanted.end);
+        settings.sectionFile =
+            output ? *output : (std::filesystem::path(doc.projectFolder) / name).string();
+        const SectionOutcome outcome =
+            advance ? WriteAdvanceSection(input, settings) : WriteRoofFloorSection(input, settings);
+        if (outcome.result == SectionResult::Refused) {
+            throw ValueError("line " + std::to_string(line->lineNumber) + ": " + outcome.message);
+        }
+        if (outcome.result == SectionResult::FileFailed) {
+            throw ProjectError("生成文件失败: " + outcome.message);
+        }
+        std::cout << settings.sectionFile << "\n";
+        const std::string text =
+            advance
+                ? AdvanceScript(settings.sectionFile, settings.fanStartAngle, settings.fanEndAngle)
+                : RoofFloorScript(settings.sectionFile);
+        if (!WriteScript(script, text, ui)) {
+            return 1;
+        }
+        std::cout << script.string() << "\n";
+        if (args.Flag("render")) {
+            std::string surfer = ReadSurferPath(std::filesystem::current_path());
+            if (!FindSurfer(surfer)) {
+                std::cerr << "未发现Surfer软件，请指定Surfer软件的安装路径\n";
+                return 1;
+            }
+            std::string kept;
+            if (!RunScripter(surfer, script, ui, kept)) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
@@ -320,11 +458,8 @@ int Main(int argc, char** argv) {
         return 0;
     }
     const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
-        {"info", Info},
-        {"curve", Curve},
-        {"simulate", Simulate},
-        {"resave", Resave},
-        {"raw-csv", RawCsv}};
+        {"info", Info},     {"curve", Curve},    {"simulate", Simulate},
+        {"resave", Resave}, {"raw-csv", RawCsv}, {"section", Section}};
     const auto command = commands.find(words[0]);
     if (command == commands.end()) {
         std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;
@@ -337,7 +472,8 @@ int Main(int argc, char** argv) {
                 w = "--output";
             }
         }
-        return command->second(Arguments(words, {"scramble", "help", "all-lines"}), ui);
+        return command->second(
+            Arguments(words, {"scramble", "help", "all-lines", "cache", "render"}), ui);
     } catch (const UsageError& e) {
         std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n" << kUsage;
         return 2;
