@@ -110,7 +110,9 @@ void PreprocessDialog::LoadLine(SurveyLine* line) {
         computed_.assign(line->points.size(), {});
         gateValues_ = computed_;
     }
-    view_.SetGateActionsEnabled(HasGates());
+    // A line with curves keeps its gate fields open, also when the settings do not fit it.
+    view_.SetGateActionsEnabled(std::any_of(loadedCurves_.begin(), loadedCurves_.end(),
+                                            [](const auto& curve) { return !curve.empty(); }));
     FillGateList();
     Redraw();
 }

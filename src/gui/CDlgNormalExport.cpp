@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -127,7 +128,16 @@ CDlgNormalExport::CDlgNormalExport(UiServices& ui, const std::string& file, QWid
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(tr("输出文件"), this), 0, 0);
     file_->setMinimumWidth(380);
-    grid->addWidget(file_, 0, 1, 1, 5);
+    grid->addWidget(file_, 0, 1, 1, 4);
+    auto* browse = new QPushButton(tr("浏览"), this);
+    grid->addWidget(browse, 0, 5);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const std::optional<std::string> chosen =
+            ui_.ChooseSaveFile({"保存数据", "dat Files (*.dat);;All Files (*)", "", "dat"});
+        if (chosen) {
+            file_->setText(QString::fromStdString(*chosen));
+        }
+    });
     fields_ = new SectionFields(this, grid, 1, true);
     grid->addWidget(OkCancel(this), 8, 0, 1, 6);
 }
