@@ -210,6 +210,9 @@ void PreprocessDialog::OnGateUpDown(bool up) {
     } else if (!up && wanted.count > 2) {
         --wanted.count;
     }
+    // The arrows step the setting in force; the fields show it again, as typed text may differ.
+    view_.SetGateFieldText(PreprocessView::GateStart, std::to_string(wanted.start));
+    view_.SetGateFieldText(PreprocessView::GateEnd, std::to_string(wanted.end));
     view_.SetGateFieldText(PreprocessView::GateCount, std::to_string(wanted.count));
     ApplyGateSettings(wanted);
 }
@@ -237,7 +240,8 @@ void PreprocessDialog::RedrawPointChart() {
     upper_.ClearSeries(kCurveSeries);
     upper_.ClearSeries(kGateSeries);
     if (line_->points.empty()) {
-        return; // a line without points shows nothing of the line before
+        upper_.SetHeader("归一化电压曲线"); // nothing of the line before stays
+        return;
     }
     const size_t i = static_cast<size_t>(pointIndex_);
     upper_.SetHeader(Label("归一化电压曲线 [点号%04d]", line_->points[i]->pointNumber));

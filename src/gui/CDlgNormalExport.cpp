@@ -43,10 +43,11 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
 // centre: 0 degrees along the face to the left, 90 straight ahead, 180 to the right.
 class FanPicture : public QWidget {
 public:
-    explicit FanPicture(QWidget* parent) : QWidget(parent) { setFixedSize(420, 250); }
-    QPointF Tip(int k) const {
+    explicit FanPicture(QWidget* parent) : QWidget(parent) { setFixedSize(640, 330); }
+    // Where the arrow of direction k ends, and where its check box sits just beyond.
+    QPointF Tip(int k, double beyond = 0) const {
         const double a = (180.0 - 15.0 * k) * M_PI / 180.0;
-        return Centre() + QPointF(std::cos(a) * kRadius, -std::sin(a) * kRadius);
+        return Centre() + QPointF(std::cos(a), -std::sin(a)) * (kRadius + beyond);
     }
 
 protected:
@@ -63,13 +64,14 @@ protected:
         p.drawLine(QPointF(c.x() - 40, c.y()), QPointF(c.x() + 40, c.y()));
         p.setPen(QColor(60, 50, 40));
         p.drawText(QRectF(c.x() - 40, c.y() + 8, 80, 18), Qt::AlignCenter, tr("巷道"));
-        p.drawText(QRectF(c.x() + 44, c.y() - 16, 60, 16), Qt::AlignLeft, tr("掌子面"));
+        p.drawText(QRectF(c.x() + 46, c.y() + 2, 80, 28), Qt::AlignLeft | Qt::AlignTop,
+                   tr("掌子面"));
         p.setPen(QPen(QColor(30, 90, 170), 1.5));
         p.setBrush(QColor(30, 90, 170));
         for (int k = 0; k < 13; ++k) {
             const QPointF tip = Tip(k);
             const QPointF dir = (tip - c) / kRadius;
-            const QPointF end = c + dir * (kRadius - 22);
+            const QPointF end = c + dir * (kRadius - 10);
             p.drawLine(c, end);
             const QPointF normal(-dir.y(), dir.x());
             const QPointF head[3] = {end + dir * 8, end + normal * 3.5, end - normal * 3.5};
@@ -78,8 +80,8 @@ protected:
     }
 
 private:
-    static constexpr double kRadius = 170;
-    QPointF Centre() const { return QPointF(width() / 2.0, height() - 40.0); }
+    static constexpr double kRadius = 220;
+    QPointF Centre() const { return QPointF(width() / 2.0, height() - 46.0); }
 };
 
 } // namespace
@@ -138,7 +140,7 @@ CDlgNormalExport::CDlgNormalExport(UiServices& ui, const std::string& file, QWid
             file_->setText(QString::fromStdString(*chosen));
         }
     });
-    fields_ = new SectionFields(this, grid, 1, true);
+    fields_ = std::make_unique<SectionFields>(this, grid, 1, true);
     grid->addWidget(OkCancel(this), 8, 0, 1, 6);
 }
 
@@ -169,7 +171,7 @@ CDlgAdvNew::CDlgAdvNew(UiServices& ui, const std::string& dataFile, const std::s
         auto* box = new QCheckBox(QString::number(15 * k) + tr("度"), picture);
         box->setChecked(true);
         box->adjustSize();
-        const QPointF tip = picture->Tip(k);
+        const QPointF tip = picture->Tip(k, 34);
         box->move(static_cast<int>(tip.x() - box->width() / 2.0),
                   static_cast<int>(tip.y() - box->height() / 2.0));
         directions_[static_cast<size_t>(k)] = box;
@@ -177,7 +179,7 @@ CDlgAdvNew::CDlgAdvNew(UiServices& ui, const std::string& dataFile, const std::s
     column->addWidget(picture, 0, Qt::AlignHCenter);
 
     auto* grid = new QGridLayout;
-    fields_ = new SectionFields(this, grid, 0, false);
+    fields_ = std::make_unique<SectionFields>(this, grid, 0, false);
     column->addLayout(grid);
     column->addWidget(OkCancel(this));
 }

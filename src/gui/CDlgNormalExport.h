@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QGridLayout;
@@ -42,7 +43,7 @@ public:
 private:
     UiServices& ui_;
     QLineEdit* file_;
-    SectionFields* fields_;
+    std::unique_ptr<SectionFields> fields_;
     SectionSettings settings_;
 };
 
@@ -61,7 +62,7 @@ private:
     UiServices& ui_;
     QLineEdit* data_;
     QLineEdit* boundary_;
-    SectionFields* fields_;
+    std::unique_ptr<SectionFields> fields_;
     std::array<QCheckBox*, 13> directions_{};
     SectionSettings settings_;
 };

@@ -1,6 +1,7 @@
 // orvex-screenshots PROJECT.prj OUTDIR: opens the project in the real main window and saves
 // pictures of it at the selections a user looks at first.
 #include "CDlgDataPreprocess.h"
+#include "CDlgNormalExport.h"
 #include "CMainFrame.h"
 #include "CMultiSegView.h"
 #include "COrvexPrjTree.h"
@@ -91,5 +92,15 @@ int main(int argc, char** argv) {
     ok = preprocess.grab().save(path) && ok;
     std::printf("%s\n", qPrintable(path));
     preprocess.close();
+
+    orvex::CDlgAdvNew fan(ui, "/data/demo_线0001_超前探_1000_10000.dat",
+                          "/data/demo_线0001_超前探_1000_10000.bln", &frame);
+    fan.show();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    const QString fanPath = out.filePath("advance-dialog.png");
+    ok = fan.grab().save(fanPath) && ok;
+    std::printf("%s\n", qPrintable(fanPath));
     return ok ? 0 : 1;
 }

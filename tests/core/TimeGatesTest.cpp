@@ -1,0 +1,426 @@
+#include "TimeGates.h"
+
+#include "Bytes.h"
+#include "SignalProcessing.h"
+#include "SurveySimulator.h"
+#include "SurveyStore.h"
+#include "TempDir.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvex {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// ---------------------------------------------------------------------------------------------
+// Gate times
+
+TEST(ComputeGateTimes, WorkedExample) {
+    GateSettings s{10, 10000, 24};
+    const std::vector<int32_t> times = ComputeGateTimes(s, 10, 20000);
+    // The last gate is truncated a hair below 10000; the extra time lies inside the curves.
+    EXPECT_EQ(times, (std::vector<int32_t>{10,   13,   18,   24,   33,   44,   60,   81,   110,
+                                           149,  201,  272,  367,  496,  670,  904,  1221, 1649,
+                                           2227, 3007, 4061, 5484, 7405, 9999, 13503}));
+    EXPECT_EQ(s.end, 10000);
+    EXPECT_EQ(s.start, 10);
+    EXPECT_EQ(s.count, 24);
+}
+
+TEST(ComputeGateTimes, TwoGatesSpanStartToEnd) {
+    GateSettings s{100, 1000, 2};
+    const std::vector<int32_t> times = ComputeGateTimes(s, 10, 1000000);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_EQ(times[0], 100);
+    EXPECT_GE(times[1], 999);
+    EXPECT_LE(times[1], 1000);
+    // The ratio is end / start = 10, so the extra time lies about a decade after the end.
+    EXPECT_GE(times[2], 9999);
+    EXPECT_LE(times[2], 10000);
+}
+
+// The end is lowered to the last sample time; an extra time at or past it becomes
+// M - M mod dt - dt.
+TEST(ComputeGateTimes, EndCutAndExtraTimeClamp) {
+    struct Case {
+        int64_t last;
+        int32_t dt;
+        int32_t end, extra;
+    } cases[] = {
+        {20000, 10, 10000, 13503}, // all inside: nothing changes
+        {13504, 10, 10000, 13503}, // just inside
+        {13503, 10, 10000, 13490}, // extra time on the last sample: 13503 - 3 - 10
+        {12000, 10, 10000, 11990}, // end inside, extra beyond
+        {10000, 10, 10000, 9990},  // end on the last sample
+        {5000, 10, 5000, 4990},    // end cut
+        {5005, 10, 5005, 4990},    // end cut to a time between samples: 5005 - 5 - 10
+        {5000, 20, 5000, 4980},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "last " << c.last << " dt " << c.dt);
+        GateSettings s{10, 10000, 24};
+        const std::vector<int32_t> times = ComputeGateTimes(s, c.dt, c.last);
+        ASSERT_EQ(times.size(), 25u);
+        EXPECT_EQ(s.end, c.end);
+        EXPECT_EQ(times[0], 10);
+        EXPECT_GE(times[23], c.end - 1);
+        EXPECT_LE(times[23], c.end);
+        EXPECT_EQ(times[24], c.extra);
+        for (size_t j = 1; j < 24; ++j) {
+            EXPECT_GT(times[j], times[j - 1]);
+        }
+    }
+}
+
+TEST(ComputeGateTimes, CutEndGivesItsOwnProgression) {
+    GateSettings cut{10, 10000, 24};
+    GateSettings typed{10, 5000, 24};
+    const std::vector<int32_t> a = ComputeGateTimes(cut, 10, 5000);
+    const std::vector<int32_t> b = ComputeGateTimes(typed, 10, 100000);
+    EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end() - 1),
+              std::vector<int32_t>(b.begin(), b.end() - 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gate values
+
+// The gate values written down from the steps: nearest sample with q in single precision and
+// the sum in double, decay enforcement with geometric means of the neighbours, the extra value
+// held below the last gate, smoothing of values below 20 with the geometric mean of three.
+// Every index must lie inside the curve.
+std::vector<float> ReferenceGateValues(const std::vector<float>& curve, int32_t zeroIndex,
+                                       const std::vector<int32_t>& times, int32_t dt) {
+    const size_t n = times.size() - 1;
+    std::vector<float> v(n + 1);
+    for (size_t j = 0; j <= n; ++j) {
+        const float q = static_cast<float>(times[j]) / static_cast<float>(dt);
+        const double sum = static_cast<double>(q) + 0.5 + static_cast<double>(zeroIndex);
+        v[j] = curve.at(static_cast<size_t>(sum));
+    }
+    for (size_t j = 1; j <= n - 1; ++j) {
+        if (v[j] > v[j - 1]) {
+            const double mean = std::exp(0.5 * std::log(static_cast<double>(v[j + 1])) +
+                                         0.5 * std::log(static_cast<double>(v[j - 1])));
+            v[j] = static_cast<float>(mean);
+            if (v[j] > v[j - 1]) {
+                v[j] = v[j - 1];
+            }
+        }
+    }
+    if (v[n] > v[n - 1]) {
+        v[n] = v[n - 1];
+    }
+    std::vector<float> out(n);
+    out[0] = v[0];
+    for (size_t j = 1; j <= n - 1; ++j) {
+        if (v[j] < 20.0f) {
+            const double sum = std::log(static_cast<double>(v[j - 1])) +
+                               std::log(static_cast<double>(v[j])) +
+                               std::log(static_cast<double>(v[j + 1]));
+            v[j] = static_cast<float>(std::exp(sum / 3.0));
+        }
+        out[j] = v[j];
+    }
+    return out;
+}
+
+std::vector<uint32_t> Bits(const std::vector<float>& values) {
+    std::vector<uint32_t> bits(values.size());
+    std::memcpy(bits.data(), values.data(), 4 * values.size());
+    return bits;
+}
+
+float GeometricMean(double a, double b) {
+    return static_cast<float>(std::exp(0.5 * std::log(b) + 0.5 * std::log(a)));
+}
+
+float GeometricMean(double a, double b, double c) {
+    return static_cast<float>(std::exp((std::log(a) + std::log(b) + std::log(c)) / 3.0));
+}
+
+// Gates at 10, 20, 30, ... us with dt 10 and zero index 3: gate j reads sample 4 + j. The curve
+// holds `atGates` there (the last one at the extra time) and large values elsewhere, so that a
+// neighbouring sample read by mistake shows.
+struct HandMade {
+    static constexpr int32_t kDt = 10;
+    static constexpr int32_t kZero = 3;
+
+    explicit HandMade(const std::vector<float>& atGates) {
+        curve.assign(atGates.size() + 8, 1.0e6f);
+        for (size_t j = 0; j < atGates.size(); ++j) {
+            times.push_back(static_cast<int32_t>(kDt * (j + 1)));
+            curve[kZero + 1 + j] = atGates[j];
+        }
+    }
+    std::vector<float> Compute() const { return ComputeGateValues(curve, kZero, times, kDt); }
+    std::vector<float> Reference() const { return ReferenceGateValues(curve, kZero, times, kDt); }
+
+    std::vector<float> curve;
+    std::vector<int32_t> times;
+};
+
+TEST(ComputeGateValues, TakesTheNearestSample) {
+    std::vector<float> curve;
+    for (int i = 0; i < 200; ++i) {
+        curve.push_back(1000.0f - static_cast<float>(i));
+    }
+    // dt 10, zero index 2: 14 us -> 1.4 + 2.5 -> 3; 15 us -> 4 (halves round up); 26 us -> 5;
+    // 1004 us -> 102; the extra time 1005 us -> 103 is not stored.
+    const std::vector<float> v = ComputeGateValues(curve, 2, {14, 15, 26, 1004, 1005}, 10);
+    EXPECT_EQ(v, (std::vector<float>{curve[3], curve[4], curve[5], curve[102]}));
+}
+
+TEST(ComputeGateValues, NeverReadsOutsideTheCurve) {
+    std::vector<float> curve;
+    for (int i = 0; i < 20; ++i) {
+        curve.push_back(1000.0f - 10.0f * static_cast<float>(i));
+    }
+    // Zero index 5: 140 us is the last sample (19); 150 us and the extra time lie beyond it
+    // and read the last sample instead.
+    const std::vector<float> v = ComputeGateValues(curve, 5, {10, 100, 140, 150, 100000}, 10);
+    EXPECT_EQ(v, (std::vector<float>{curve[6], curve[15], curve[19], curve[19]}));
+}
+
+TEST(ComputeGateValues, RisingValuesAreMadeToDecay) {
+    struct Case {
+        const char* name;
+        std::vector<float> atGates; // the last one at the extra time
+        std::vector<float> expected;
+    } cases[] = {
+        // The rise at gate 2 becomes the geometric mean of its neighbours.
+        {"mean", {1000, 500, 800, 100, 90}, {1000, 500, GeometricMean(500, 100), 100}},
+        // The mean of 500 and 900 still lies above 500: gate 2 takes 500; gate 3 then rises
+        // over the changed gate 2 and takes the mean of 500 and the next value.
+        {"held", {1000, 500, 800, 900, 90}, {1000, 500, 500, GeometricMean(500, 90)}},
+        {"first gate", {100, 400, 50, 40, 30}, {100, GeometricMean(100, 50), 50, 40}},
+        // The extra value rises: it is held at the last gate before it smooths the last gate.
+        {"extra", {1000, 500, 300, 15, 900}, {1000, 500, 300, GeometricMean(300, 15, 15)}},
+        {"flat", {50, 50, 50, 50, 50}, {50, 50, 50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HandMade h(c.atGates);
+        const std::vector<float> v = h.Compute();
+        EXPECT_EQ(Bits(v), Bits(c.expected));
+        EXPECT_EQ(Bits(v), Bits(h.Reference()));
+    }
+}
+
+TEST(ComputeGateValues, SmoothsValuesBelowTwentyOnly) {
+    const float below = std::nextafter(20.0f, 0.0f);
+    const float above = std::nextafter(20.0f, 100.0f);
+    {
+        SCOPED_TRACE("20 itself");
+        const HandMade h({100, 20, 10, 8, 5});
+        const std::vector<float> v = h.Compute();
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[1], 20.0f);
+        const float v2 = GeometricMean(20, 10, 8);
+        EXPECT_EQ(Bits(v), Bits({100, 20, v2, GeometricMean(v2, 8, 5)}));
+        EXPECT_EQ(Bits(v), Bits(h.Reference()));
+    }
+    {
+        SCOPED_TRACE("just above 20");
+        const HandMade h({100, above, 20, 20, 20});
+        EXPECT_EQ(Bits(h.Compute()), Bits({100, above, 20, 20}));
+    }
+    {
+        SCOPED_TRACE("just below 20");
+        const HandMade h({100, below, 10, 8, 5});
+        const std::vector<float> v = h.Compute();
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[1], GeometricMean(100, below, 10));
+        EXPECT_NE(v[1], below);
+        EXPECT_EQ(Bits(v), Bits(h.Reference()));
+    }
+    {
+        // The first gate is never smoothed, however small.
+        SCOPED_TRACE("first gate");
+        const HandMade h({10, 5, 4, 3, 2});
+        const std::vector<float> v = h.Compute();
+        EXPECT_EQ(v[0], 10.0f);
+        EXPECT_EQ(Bits(v), Bits(h.Reference()));
+    }
+    {
+        // A curve that hovers around 20 and rises on the way: enforcement, then smoothing with
+        // the already smoothed left neighbour.
+        SCOPED_TRACE("around 20");
+        const HandMade h({25, 20, 20.5f, 19.5f, 19.5f, 21, 18, 20, below, above, 19});
+        EXPECT_EQ(Bits(h.Compute()), Bits(h.Reference()));
+    }
+}
+
+TEST(ComputeGateValues, NoisyCurvesFollowTheStepsAndNeverRise) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    for (const float floor : {0.5f, 15.0f, 20.5f}) {
+        SCOPED_TRACE(testing::Message() << "floor " << floor);
+        // A decay down to well below 20, with noise that rises every few samples, above
+        // `floor`.
+        std::vector<float> curve(3000);
+        for (size_t i = 0; i < curve.size(); ++i) {
+            const float decay = 5000.0f * std::exp(-static_cast<float>(i) / 300.0f);
+            curve[i] = floor + decay * (1.0f + jitter(rng));
+        }
+        for (const int32_t count : {2, 5, 24, 60}) {
+            GateSettings s{20, 25000, count};
+            const std::vector<int32_t> times = ComputeGateTimes(s, 10, (3000 - 1 - 50) * 10);
+            const std::vector<float> v = ComputeGateValues(curve, 50, times, 10);
+            ASSERT_EQ(v.size(), static_cast<size_t>(count));
+            EXPECT_EQ(Bits(v), Bits(ReferenceGateValues(curve, 50, times, 10)));
+            if (floor > 20.0f) {
+                // Nothing is smoothed: what decay enforcement left is what is stored.
+                for (size_t j = 1; j < v.size(); ++j) {
+                    EXPECT_LE(v[j], v[j - 1]) << "gate " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST(ComputeGateValues, SimulatedCurveFollowsTheSteps) {
+    SimulationOptions o;
+    o.lineCount = 1;
+    o.pointsPerLine = 3;
+    o.measurements = 2;
+    SurveyStore store;
+    SimulateSurvey(o, store);
+    for (const auto& p : store.lines.front()->points) {
+        ComputePointCurve(*p);
+        ASSERT_TRUE(p->curve);
+        const std::vector<float>& curve = p->curve->values;
+        const int64_t last =
+            (static_cast<int64_t>(curve.size()) - 1 - p->zeroIndex) * p->sampleInterval;
+        for (const GateSettings wanted :
+             {GateSettings{10, 10000, 24}, GateSettings{100, 1000000, 40}}) {
+            GateSettings s = wanted;
+            const std::vector<int32_t> times = ComputeGateTimes(s, p->sampleInterval, last);
+            const std::vector<float> v =
+                ComputeGateValues(curve, p->zeroIndex, times, p->sampleInterval);
+            EXPECT_EQ(Bits(v),
+                      Bits(ReferenceGateValues(curve, p->zeroIndex, times, p->sampleInterval)));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gate cache files
+
+TEST(GateCachePath, IsTheLineFileInTheDataFolder) {
+    EXPECT_EQ(GateCachePath("/data/proj", 7), std::filesystem::path("/data/proj/_L0007.ht"));
+    EXPECT_EQ(GateCachePath("/data/proj", 12345).filename(), "_L12345.ht");
+}
+
+TEST(SaveGateCache, WritesHeaderThenPointByPointGateByGate) {
+    TempDir dir;
+    const auto file = dir / "_L0003.ht";
+    // A longer file from before is replaced, not overwritten in part.
+    WriteBytes(file, std::vector<uint8_t>(500, 0xEE));
+    const std::vector<std::vector<float>> values{{1.5f, 2.25f, -3.0f}, {4.0f, 1e-6f, 6.5e7f}};
+    ASSERT_TRUE(SaveGateCache(file, GateSettings{100, 5000, 3}, values));
+    Bytes expected;
+    expected.i32(100).i32(5000).i32(3);
+    expected.f32(1.5f).f32(2.25f).f32(-3.0f);
+    expected.f32(4.0f).f32(1e-6f).f32(6.5e7f);
+    EXPECT_EQ(ReadBytes(file), expected.data);
+}
+
+TEST(SaveGateCache, FailsQuietlyWhereItCannotWrite) {
+    TempDir dir;
+    EXPECT_FALSE(SaveGateCache(dir / "missing" / "_L0001.ht", GateSettings{1, 2, 2}, {{1, 2}}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+class LoadGateCacheTest : public ::testing::Test {
+protected:
+    // Two points with three gates, settings 100 / 5000 / 3.
+    static Bytes File() {
+        Bytes b;
+        b.i32(100).i32(5000).i32(3);
+        for (float v : {9.0f, 8.0f, 7.0f, 6.0f, 5.5f, 4.25f}) {
+            b.f32(v);
+        }
+        return b;
+    }
+    std::optional<std::vector<std::vector<float>>> Load(const Bytes& bytes, GateSettings s,
+                                                        int32_t points) {
+        WriteBytes(file, bytes.data);
+        return LoadGateCache(file, s, points);
+    }
+
+    TempDir dir;
+    std::filesystem::path file = dir / "_L0001.ht";
+    const GateSettings settings{100, 5000, 3};
+};
+
+TEST_F(LoadGateCacheTest, ReadsTheValuesWhenTheSettingsMatch) {
+    const auto values = Load(File(), settings, 2);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, (std::vector<std::vector<float>>{{9, 8, 7}, {6, 5.5f, 4.25f}}));
+}
+
+TEST_F(LoadGateCacheTest, TakesAsManyPointsAsTheLineHas) {
+    const auto values = Load(File(), settings, 1);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, (std::vector<std::vector<float>>{{9, 8, 7}}));
+}
+
+TEST_F(LoadGateCacheTest, IgnoresOtherSettings) {
+    for (const GateSettings other : {GateSettings{101, 5000, 3}, GateSettings{100, 4999, 3},
+                                     GateSettings{100, 5000, 2}, GateSettings{100, 5000, 4}}) {
+        SCOPED_TRACE(testing::Message() << other.start << " " << other.end << " " << other.count);
+        EXPECT_FALSE(Load(File(), other, 2));
+    }
+}
+
+TEST_F(LoadGateCacheTest, IgnoresShortAndMissingFiles) {
+    EXPECT_FALSE(LoadGateCache(dir / "_L0002.ht", settings, 2));
+    Bytes oneShort = File();
+    oneShort.data.resize(oneShort.size() - 1);
+    EXPECT_FALSE(Load(oneShort, settings, 2));
+    EXPECT_FALSE(Load(File(), settings, 3)); // a line with more points than the file
+    Bytes header;
+    header.i32(100).i32(5000).i32(3);
+    EXPECT_FALSE(Load(header, settings, 1));
+    Bytes torn;
+    torn.i32(100).i32(5000);
+    EXPECT_FALSE(Load(torn, settings, 0));
+    EXPECT_FALSE(Load(Bytes(), settings, 0));
+}
+
+TEST(DeleteGateCaches, RemovesTheFilesOfEveryLineAndNothingElse) {
+    TempDir dir;
+    SurveyStore store;
+    for (int line : {1, 7, 12}) {
+        store.AddLine(line);
+    }
+    store.AddLine(4); // a line without a cache file
+    const std::vector<std::string> kept{"_L0003.ht", "_L0007.ht.bak", "0001_0001.dat", "_L7.ht",
+                                        "L0012.ht"};
+    for (const char* name : {"_L0001.ht", "_L0007.ht", "_L0012.ht"}) {
+        WriteBytes(dir / name, {1, 2, 3});
+    }
+    for (const std::string& name : kept) {
+        WriteBytes(dir / name, {4, 5, 6});
+    }
+    DeleteGateCaches(dir.path(), store);
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        left.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::set<std::string>(kept.begin(), kept.end()));
+}
+
+} // namespace
+} // namespace orvex
