@@ -5,6 +5,7 @@
 #include "SurveyStore.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,12 +30,14 @@ public:
     }
     // The text right-aligned in `width` characters, then a comma: "%<width>s,".
     void PutField(const char* text, size_t length, size_t width) {
-        char field[64];
         const size_t pad = length < width ? width - length : 0;
-        std::memset(field, ' ', pad);
-        std::memcpy(field + pad, text, length);
-        field[pad + length] = ',';
-        Put(field, pad + length + 1);
+        if (used_ + pad + length + 1 > sizeof buffer_) {
+            Flush();
+        }
+        std::memset(buffer_ + used_, ' ', pad);
+        std::memcpy(buffer_ + used_ + pad, text, length);
+        buffer_[used_ + pad + length] = ',';
+        used_ += pad + length + 1;
     }
     // "%8d,"
     void PutInt(int32_t v) {
@@ -42,17 +45,34 @@ public:
         const auto r = std::to_chars(digits, digits + sizeof digits, v);
         PutField(digits, static_cast<size_t>(r.ptr - digits), 8);
     }
-    // "%14f,": six decimals, rounded as printf rounds.
-    void PutValue(double v) {
-        char digits[48];
-        const auto r =
-            std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
-        if (r.ec == std::errc()) {
-            PutField(digits, static_cast<size_t>(r.ptr - digits), 14);
-        } else {
-            const int n = std::snprintf(digits, sizeof digits, "%14f,", v);
-            Put(digits, static_cast<size_t>(n));
+    // "%14f," of a single-precision value: six decimals, rounded as printf rounds. A float times
+    // 10^6 is exact in double (24 + 14 significant bits), so rounding that product to the nearest
+    // integer, ties to even, gives printf's digits without its general machinery.
+    void PutValue(float value) {
+        const double scaled = static_cast<double>(value) * 1e6;
+        if (!std::isfinite(scaled) || std::fabs(scaled) >= 9e18) {
+            char text[512];
+            const int n = std::snprintf(text, sizeof text, "%14f,", static_cast<double>(value));
+            Put(text, static_cast<size_t>(n));
+            return;
         }
+        auto units = static_cast<uint64_t>(std::fabs(std::nearbyint(scaled)));
+        char digits[32];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        for (int i = 0; i < 6; ++i) {
+            *--p = static_cast<char>('0' + units % 10);
+            units /= 10;
+        }
+        *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + units % 10);
+            units /= 10;
+        } while (units > 0);
+        if (std::signbit(value)) {
+            *--p = '-';
+        }
+        PutField(p, static_cast<size_t>(end - p), 14);
     }
     bool Flush() {
         if (used_ > 0 && std::fwrite(buffer_, 1, used_, file_) != used_) {
@@ -133,7 +153,7 @@ RawExportResult ExportRawData(int32_t start, int32_t end, const std::filesystem:
             for (const auto& point : line->points) {
                 float value;
                 if (ValueAt(*point, static_cast<int32_t>(t), value)) {
-                    w.PutValue(static_cast<double>(value));
+                    w.PutValue(value);
                 }
             }
             w.Put("\r\n", 2);
