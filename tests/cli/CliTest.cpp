@@ -2,6 +2,7 @@
 // standard error and exit status, against projects simulated into a temporary folder. Expected
 // values come from the core library loading the same project.
 #include "COrvexDoc.h"
+#include "CliRunner.h"
 #include "FakeUi.h"
 #include "SignalProcessing.h"
 #include "SurveySimulator.h"
@@ -33,55 +34,11 @@ using test::TempDir;
 // ---------------------------------------------------------------------------------------------
 // Running the binary
 
-struct RunResult {
-    int status = -1; // exit status, or -1 when the program did not exit normally
-    std::string out, err;
-};
+using RunResult = test::CliRun;
+using test::TextOf;
 
-std::string ReadText(const fs::path& p) {
-    const std::vector<uint8_t> bytes = ReadBytes(p);
-    return {bytes.begin(), bytes.end()};
-}
-
-// Runs orvex-cli with the words as its arguments (no shell), standard output and error going to
-// files in `dir`.
-RunResult RunCli(const TempDir& dir, const std::vector<std::string>& words) {
-    static int serial = 0;
-    const std::string tag = std::to_string(serial++);
-    const fs::path outPath = dir / ("stdout." + tag), errPath = dir / ("stderr." + tag);
-
-    std::vector<std::string> argvText{ORVEX_CLI};
-    argvText.insert(argvText.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (auto& w : argvText) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ORVEX_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult r;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << ORVEX_CLI << ": error " << spawned;
-        return r;
-    }
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
-    }
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = ReadText(outPath);
-    r.err = ReadText(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return r;
+RunResult RunCli(const TempDir&, const std::vector<std::string>& words) {
+    return test::RunOrvexCli(words);
 }
 
 std::string Describe(const std::vector<std::string>& words) {

@@ -1,6 +1,7 @@
 // orvex-cli raw-csv run as a user runs it, against a project simulated into a temporary folder.
 // The files it writes are compared with the core export of the same line of the same project.
 #include "COrvexDoc.h"
+#include "CliRunner.h"
 #include "FakeUi.h"
 #include "RawCsvExport.h"
 #include "SurveySimulator.h"
@@ -28,51 +29,12 @@ using test::ReadBytes;
 using test::Snapshot;
 using test::TempDir;
 
-struct CliRun {
-    int status = -1; // exit status, or -1 when the program did not exit normally
-    std::string out, err;
-};
+using test::CliRun;
+using test::TextOf;
 
-std::string TextOf(const fs::path& p) {
-    const std::vector<uint8_t> bytes = ReadBytes(p);
-    return {bytes.begin(), bytes.end()};
-}
-
-// Runs orvex-cli with the words as its arguments (no shell); its standard output and error go
-// to files in a folder of their own, so that the project's folder sees only what the tool writes.
-CliRun RunRawCsv(const std::vector<std::string>& words) {
-    const TempDir streams;
-    const fs::path outPath = streams / "stdout", errPath = streams / "stderr";
-    std::vector<std::string> argvText{ORVEX_CLI, "raw-csv"};
-    argvText.insert(argvText.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (auto& w : argvText) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ORVEX_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    CliRun r;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << ORVEX_CLI << ": error " << spawned;
-        return r;
-    }
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
-    }
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = TextOf(outPath);
-    r.err = TextOf(errPath);
-    return r;
+CliRun RunRawCsv(std::vector<std::string> words) {
+    words.insert(words.begin(), "raw-csv");
+    return test::RunOrvexCli(words);
 }
 
 std::string Quoted(const std::vector<std::string>& words) {

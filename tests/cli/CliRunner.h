@@ -1,0 +1,69 @@
+#pragma once
+
+#include "TempDir.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace orvex::test {
+
+struct CliRun {
+    int status = -1; // exit status, or -1 when the program did not exit normally
+    std::string out, err;
+};
+
+inline std::string TextOf(const std::filesystem::path& p) {
+    const std::vector<uint8_t> bytes = ReadBytes(p);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Runs orvex-cli with the words as its arguments (no shell), in `workingFolder` when one is
+// given; standard output and error go to files in a folder of their own, so that the folders
+// of the test see only what the tool writes.
+inline CliRun RunOrvexCli(const std::vector<std::string>& words,
+                          const std::filesystem::path& workingFolder = {}) {
+    const TempDir streams;
+    const std::filesystem::path outPath = streams / "stdout", errPath = streams / "stderr";
+    std::vector<std::string> argvText{ORVEX_CLI};
+    argvText.insert(argvText.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& w : argvText) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ORVEX_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CliRun r;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << ORVEX_CLI << ": error " << spawned;
+        return r;
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+    }
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = TextOf(outPath);
+    r.err = TextOf(errPath);
+    return r;
+}
+
+} // namespace orvex::test
