@@ -125,7 +125,8 @@ LoadGateCache(const std::filesystem::path& file, const GateSettings& settings, i
     const auto end = f.ReadInt32();
     const auto count = f.ReadInt32();
     if (!start || !end || !count || *start != settings.start || *end != settings.end ||
-        *count != settings.count || settings.count < 1 || pointCount < 0 ||
+        *count != settings.count || settings.count < 1 || settings.count > kMaxGateCount ||
+        pointCount < 0 ||
         f.Remaining() < int64_t{4} * pointCount * settings.count) {
         return std::nullopt;
     }

@@ -399,6 +399,15 @@ TEST_F(LoadGateCacheTest, IgnoresShortAndMissingFiles) {
     EXPECT_FALSE(Load(Bytes(), settings, 0));
 }
 
+// Found by fuzzing: a header announcing a billion gates for a line of no points once made the
+// reader allocate a row of 4 GB.
+TEST_F(LoadGateCacheTest, RefusesGateCountsNoSettingCanHave) {
+    const GateSettings huge{1000, 262144, 0x40100022};
+    Bytes header;
+    header.i32(huge.start).i32(huge.end).i32(huge.count);
+    EXPECT_FALSE(Load(header, huge, 0));
+}
+
 TEST(DeleteGateCaches, RemovesTheFilesOfEveryLineAndNothingElse) {
     TempDir dir;
     SurveyStore store;
