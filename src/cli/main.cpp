@@ -411,8 +411,9 @@ int Section(const Arguments& args, ConsoleUi& ui) {
         const std::string name =
             advance ? AdvanceFileName(project, line->lineNumber, wanted.start, wanted.end)
                     : RoofFloorFileName(project, line->lineNumber, wanted.start, wanted.end);
-        settings.sectionFile =
-            output ? *output : (std::filesystem::path(doc.projectFolder) / name).string();
+        // Named in full: Scripter reads the script from its own folder.
+        settings.sectionFile = output ? std::filesystem::absolute(*output).string()
+                                      : (std::filesystem::path(doc.projectFolder) / name).string();
         const SectionOutcome outcome =
             advance ? WriteAdvanceSection(input, settings) : WriteRoofFloorSection(input, settings);
         if (outcome.result == SectionResult::Refused) {

@@ -354,7 +354,8 @@ std::optional<std::string> PreprocessDialog::AskSectionFile(const std::string& d
         {"保存数据", "dat Files (*.dat);;All Files (*)", (folder / defaultName).string(), "dat"});
 }
 
-bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::string& script) {
+bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::string& script,
+                                    const std::string& sectionFile, SectionDialogs& dialogs) {
     if (outcome.result == SectionResult::Refused) {
         // A file of numbers that are not numbers helps nobody: nothing is written or run.
         ui_.ShowMessage(outcome.message, text::kPreprocessCaption, MessageButtons::Ok);
@@ -366,13 +367,28 @@ bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::st
     const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
     WriteScript(scriptFile, script, ui_);
     std::string unused;
-    RunScripter(surferPath, scriptFile, ui_, programSurferPath_ ? *programSurferPath_ : unused);
+    // The picture is shown when this run drew it (a real Surfer saves a plot file instead).
+    const std::filesystem::path image =
+        std::filesystem::path(sectionFile).replace_extension(".png");
+    std::error_code ec;
+    std::filesystem::remove(image, ec);
+    if (RunScripter(surferPath, scriptFile, ui_,
+                    programSurferPath_ ? *programSurferPath_ : unused) &&
+        std::filesystem::exists(image, ec)) {
+        dialogs.ShowImage(image.string());
+    }
     return outcome.result == SectionResult::Written;
+}
+
+// The end as the user typed it names the files, as on the command line; the computation may
+// have cut it to the curves.
+int32_t PreprocessDialog::TypedGateEnd() const {
+    return ParseDialogInteger(view_.GateFieldText(PreprocessView::GateEnd)).value_or(settings_.end);
 }
 
 bool PreprocessDialog::ExportRoofFloor(SectionDialogs& dialogs) {
     const auto file = AskSectionFile(RoofFloorFileName(ProjectName(), line_ ? line_->lineNumber : 0,
-                                                       settings_.start, settings_.end));
+                                                       settings_.start, TypedGateEnd()));
     if (!file) {
         return false;
     }
@@ -381,12 +397,13 @@ bool PreprocessDialog::ExportRoofFloor(SectionDialogs& dialogs) {
         return false;
     }
     const SectionOutcome outcome = WriteRoofFloorSection(Input(), *section);
-    return FinishExport(outcome, RoofFloorScript(section->sectionFile));
+    return FinishExport(outcome, RoofFloorScript(section->sectionFile), section->sectionFile,
+                        dialogs);
 }
 
 bool PreprocessDialog::ExportAdvance(SectionDialogs& dialogs) {
     const auto file = AskSectionFile(AdvanceFileName(ProjectName(), line_ ? line_->lineNumber : 0,
-                                                     settings_.start, settings_.end));
+                                                     settings_.start, TypedGateEnd()));
     if (!file) {
         return false;
     }
@@ -396,7 +413,8 @@ bool PreprocessDialog::ExportAdvance(SectionDialogs& dialogs) {
     }
     const SectionOutcome outcome = WriteAdvanceSection(Input(), *section);
     return FinishExport(
-        outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle));
+        outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle),
+        section->sectionFile, dialogs);
 }
 
 void PreprocessDialog::BrowseSurfer() {

@@ -42,6 +42,8 @@ public:
     virtual std::optional<SectionSettings> AskRoofFloor(const std::string& dataFile) = 0;
     virtual std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
                                                       const std::string& boundaryFile) = 0;
+    // The picture the contouring program drew of the section.
+    virtual void ShowImage(const std::string& /*path*/) {}
 };
 
 // The preprocessing of one survey line at a time: gate times and values of every point, the
@@ -128,11 +130,13 @@ private:
     void SetGateValue(int gate, Chart& chart, int y);
     std::filesystem::path DataFolder() const;
     std::string ProjectName() const;
+    int32_t TypedGateEnd() const;
     SectionInput Input() const;
     // Asks where to write a section; none when the user cancelled.
     std::optional<std::string> AskSectionFile(const std::string& defaultName);
     // Writes the section and the script and runs Scripter; false when nothing was written.
-    bool FinishExport(const SectionOutcome& outcome, const std::string& script);
+    bool FinishExport(const SectionOutcome& outcome, const std::string& script,
+                      const std::string& sectionFile, SectionDialogs& dialogs);
 
     COrvexDoc& doc_;
     UiServices& ui_;

@@ -28,7 +28,12 @@ std::string Filled(const char* format, double value) {
     return out;
 }
 
+// A file that opens for reading; a folder opens too on this system, but is no program or script.
 bool Readable(const fs::path& p) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+        return false;
+    }
     std::FILE* f = std::fopen(p.c_str(), "rb");
     if (!f) {
         return false;

@@ -126,8 +126,7 @@ LoadGateCache(const std::filesystem::path& file, const GateSettings& settings, i
     const auto count = f.ReadInt32();
     if (!start || !end || !count || *start != settings.start || *end != settings.end ||
         *count != settings.count || settings.count < 1 || settings.count > kMaxGateCount ||
-        pointCount < 0 ||
-        f.Remaining() < int64_t{4} * pointCount * settings.count) {
+        pointCount < 0 || f.Remaining() < int64_t{4} * pointCount * settings.count) {
         return std::nullopt;
     }
     std::vector<std::vector<float>> values(static_cast<size_t>(pointCount));

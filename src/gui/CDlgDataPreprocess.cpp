@@ -1,6 +1,7 @@
 #include "CDlgDataPreprocess.h"
 
 #include "CDlgNormalExport.h"
+#include "ImageViewer.h"
 #include "QwtChart.h"
 #include "UpDownField.h"
 
@@ -267,6 +268,12 @@ std::optional<SectionSettings> CDlgDataPreprocess::AskAdvance(const std::string&
         return std::nullopt;
     }
     return dialog.settings();
+}
+
+void CDlgDataPreprocess::ShowImage(const std::string& path) {
+    auto* viewer = new ImageViewer(QString::fromStdString(path), this);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->show();
 }
 
 void CDlgDataPreprocess::reject() {}

@@ -52,6 +52,7 @@ public:
     std::optional<SectionSettings> AskRoofFloor(const std::string& dataFile) override;
     std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
                                               const std::string& boundaryFile) override;
+    void ShowImage(const std::string& path) override;
     QLineEdit& surferPathEdit() const { return *surferPath_; }
 
     void reject() override; // Escape does not close the dialog; the close box does
