@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -244,6 +245,35 @@ std::vector<int> SplitNumbers(const std::string& text, size_t count, const std::
     return numbers;
 }
 
+// For the crash tests of saves: ORVEX_DIE_AT_FILE_OPERATION=N ends the process outright just
+// before the N-th file operation of the save (counted from 0), as a power cut would.
+class DyingFileSystem : public FileSystem {
+public:
+    explicit DyingFileSystem(long at) : at_(at) {}
+    bool WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& b) override {
+        return Step() && FileSystem::WriteFile(p, b);
+    }
+    bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return Step() && FileSystem::Rename(from, to);
+    }
+    bool CreateFolders(const std::filesystem::path& p) override {
+        return Step() && FileSystem::CreateFolders(p);
+    }
+    bool RemoveAll(const std::filesystem::path& p) override {
+        return Step() && FileSystem::RemoveAll(p);
+    }
+
+private:
+    bool Step() {
+        if (count_++ == at_) {
+            std::_Exit(137);
+        }
+        return true;
+    }
+    long at_;
+    long count_ = 0;
+};
+
 int Resave(const Arguments& args, ConsoleUi& ui) {
     args.OnlyOptions({"delete-point", "delete-measurement", "as"});
     COrvexDoc doc(ui);
@@ -256,6 +286,11 @@ int Resave(const Arguments& args, ConsoleUi& ui) {
         measurements.push_back(SplitNumbers(v, 3, "--delete-measurement"));
     }
     Load(doc, path);
+    std::unique_ptr<DyingFileSystem> dying;
+    if (const char* at = std::getenv("ORVEX_DIE_AT_FILE_OPERATION")) {
+        dying = std::make_unique<DyingFileSystem>(std::strtol(at, nullptr, 10));
+        doc.SetFileSystem(*dying);
+    }
     for (const auto& m : measurements) {
         doc.DeleteMeasurement(m[0], m[1], m[2]);
     }

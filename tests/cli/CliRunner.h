@@ -28,7 +28,8 @@ inline std::string TextOf(const std::filesystem::path& p) {
 // given; standard output and error go to files in a folder of their own, so that the folders
 // of the test see only what the tool writes.
 inline CliRun RunOrvexCli(const std::vector<std::string>& words,
-                          const std::filesystem::path& workingFolder = {}) {
+                          const std::filesystem::path& workingFolder = {},
+                          const std::vector<std::string>& extraEnvironment = {}) {
     const TempDir streams;
     const std::filesystem::path outPath = streams / "stdout", errPath = streams / "stderr";
     std::vector<std::string> argvText{ORVEX_CLI};
@@ -49,8 +50,17 @@ inline CliRun RunOrvexCli(const std::vector<std::string>& words,
     if (!workingFolder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     }
+    std::vector<std::string> envText(extraEnvironment);
+    for (char** e = environ; *e; ++e) {
+        envText.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : envText) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ORVEX_CLI, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, ORVEX_CLI, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     CliRun r;
     if (spawned != 0) {

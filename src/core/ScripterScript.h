@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvex {
+
+enum class SectionKind { RoofFloor, Advance };
+
+// What a section script asks of Surfer: the data file to grid, the kind of section and the
+// titles of the map. Texts are UTF-8 (the script itself is GBK).
+struct ScripterScript {
+    SectionKind kind = SectionKind::RoofFloor;
+    std::string dataFile; // InFile
+    std::string baseName; // InFile up to its last ".", as the script computes it
+    double startAngle = 0.0, endAngle = 0.0; // sAngle, eAngle of the advance fan, degrees
+    std::string xTitle;     // Axes(1)
+    std::string title;      // Axes(2): the image title
+    std::string yTitle;     // Axes(3)
+
+    std::filesystem::path GridFile() const { return baseName + ".grd"; }
+    std::filesystem::path PngFile() const { return baseName + ".png"; }
+    std::filesystem::path SvgFile() const { return baseName + ".svg"; }
+};
+
+struct ScripterScriptRead {
+    std::optional<ScripterScript> script;
+    std::string error; // why the script cannot be used, when there is none
+};
+
+// Larger than any script the program writes can be, whatever the length of its path.
+inline constexpr size_t kMaxScriptBytes = 1 << 20;
+
+// Reads a script from its bytes (GBK, CR LF or LF). It needs the data file; the advance kind is
+// recognised by its angle lines, which must then hold numbers. Any bytes give a result.
+ScripterScriptRead ParseScripterScript(std::string_view bytes);
+ScripterScriptRead ReadScripterScript(const std::filesystem::path& file);
+
+} // namespace orvex
