@@ -13,12 +13,12 @@ namespace orvex {
 namespace {
 
 // Distances below are measured in units of the larger side of the data's extent.
-constexpr double kMergeTolerance = 1e-10; // points closer than this are one point
+constexpr double kMergeTolerance = 1e-10;  // points closer than this are one point
 constexpr double kOnPointTolerance = 1e-9; // a node this near a data point takes its value
-constexpr double kHullTolerance = 1e-9;   // a node this near the hull's outline is inside
-constexpr double kFlatArea = 1e-12;       // a hull of less area holds points on one line
-// A kriging system this badly conditioned is taken as singular.
-constexpr double kSingularRcond = 1e-13;
+constexpr double kHullTolerance = 1e-9;    // a node this near the hull's outline is inside
+constexpr double kFlatArea = 1e-12;        // a hull of less area holds points on one line
+// A kriging system whose smallest pivot is this small against its largest is taken as singular.
+constexpr double kSingularPivot = 1e-13;
 
 struct Extent {
     double xlo = 0.0, xhi = 0.0, ylo = 0.0, yhi = 0.0, zlo = 0.0, zhi = 0.0;
@@ -170,7 +170,9 @@ public:
         matrix_(n, n) = 0.0;
         rhs_(n) = 0.0;
         lu_.compute(matrix_);
-        if (!(lu_.rcond() >= kSingularRcond)) {
+        // A pivot this much smaller than the largest marks a singular system.
+        const auto pivots = lu_.matrixLU().diagonal().cwiseAbs();
+        if (!(pivots.minCoeff() > pivots.maxCoeff() * kSingularPivot)) {
             return false;
         }
         weights_ = lu_.solve(rhs_);
@@ -243,10 +245,9 @@ std::vector<PlanePoint> ConvexHull(const std::vector<DataPoint>& points) {
     std::sort(p.begin(), p.end(), [](const PlanePoint& a, const PlanePoint& b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
     });
-    p.erase(std::unique(p.begin(), p.end(),
-                        [](const PlanePoint& a, const PlanePoint& b) {
-                            return a.x == b.x && a.y == b.y;
-                        }),
+    p.erase(std::unique(
+                p.begin(), p.end(),
+                [](const PlanePoint& a, const PlanePoint& b) { return a.x == b.x && a.y == b.y; }),
             p.end());
     if (p.size() < 3) {
         return p;
@@ -321,9 +322,9 @@ GridResult KrigingGrid(const std::vector<DataPoint>& points, const KrigingOption
     grid.yhi = e.yhi;
     const int longNodes = std::max(options.longSideNodes, 2);
     const double spacing = 1.0 / (longNodes - 1);
-    const int shortNodes = static_cast<int>(
-        std::clamp(std::llround(std::min(width, height) / unit / spacing) + 1, 2LL,
-                   static_cast<long long>(longNodes)));
+    const int shortNodes =
+        static_cast<int>(std::clamp(std::llround(std::min(width, height) / unit / spacing) + 1, 2LL,
+                                    static_cast<long long>(longNodes)));
     grid.nx = width >= height ? longNodes : shortNodes;
     grid.ny = width >= height ? shortNodes : longNodes;
     grid.z.assign(static_cast<size_t>(grid.nx) * grid.ny, kBlankValue);
@@ -362,8 +363,8 @@ GridResult KrigingGrid(const std::vector<DataPoint>& points, const KrigingOption
                     chosen.push_back(n.second);
                 }
                 std::sort(chosen.begin(), chosen.end());
-                // Neighbouring nodes often share their nearest points, and with them the
-                // solved system.
+                // Neighbouring nodes may share their nearest points, and with them the solved
+                // system.
                 if (chosen != previous) {
                     previous = chosen;
                     previousSolved = local.Solve(at, values, chosen, slope);

@@ -32,11 +32,11 @@ struct PlanePoint {
 };
 
 struct KrigingOptions {
-    double slope = 1.0;          // of the linear variogram g(h) = slope * h; the estimate does
-                                 // not depend on it
-    size_t allDataLimit = 250;   // up to this many points every node uses all of them
-    size_t neighbours = 64;      // else the nodes use this many nearest points
-    int longSideNodes = 100;     // nodes along the longer side of the data's extent
+    double slope = 1.0;        // of the linear variogram g(h) = slope * h; the estimate does
+                               // not depend on it
+    size_t allDataLimit = 250; // up to this many points every node uses all of them
+    size_t neighbours = 64;    // else the nodes use this many nearest points
+    int longSideNodes = 100;   // nodes along the longer side of the data's extent
 };
 
 enum class GridError { None, TooFewPoints, Collinear, OutOfRange, NoNodeInside };
@@ -47,7 +47,8 @@ struct GridResult {
     std::string message;
 };
 
-// Points at the same place become one, with the mean of their values.
+// Points at the same place (closer together than a ten-billionth of the data's extent) become
+// one, at the mean of their places with the mean of their values.
 std::vector<DataPoint> MergeCoincident(const std::vector<DataPoint>& points);
 
 // The corners of the convex hull, counter-clockwise, without collinear points.

@@ -13,12 +13,12 @@ enum class SectionKind { RoofFloor, Advance };
 // titles of the map. Texts are UTF-8 (the script itself is GBK).
 struct ScripterScript {
     SectionKind kind = SectionKind::RoofFloor;
-    std::string dataFile; // InFile
-    std::string baseName; // InFile up to its last ".", as the script computes it
+    std::string dataFile;                    // InFile
+    std::string baseName;                    // InFile up to its last ".", as the script computes it
     double startAngle = 0.0, endAngle = 0.0; // sAngle, eAngle of the advance fan, degrees
-    std::string xTitle;     // Axes(1)
-    std::string title;      // Axes(2): the image title
-    std::string yTitle;     // Axes(3)
+    std::string xTitle;                      // Axes(1)
+    std::string title;                       // Axes(2): the image title
+    std::string yTitle;                      // Axes(3)
 
     std::filesystem::path GridFile() const { return baseName + ".grd"; }
     std::filesystem::path PngFile() const { return baseName + ".png"; }

@@ -15,7 +15,7 @@ struct DataPoint {
 
 struct SectionDataRead {
     std::vector<DataPoint> points;
-    std::string error; // empty when the whole file was read
+    std::string error;   // empty when the whole file was read
     int64_t badLine = 0; // 1-based number of the line that is not "x y z", or 0
 };
 
