@@ -476,6 +476,14 @@ int Section(const Arguments& args, ConsoleUi& ui) {
             if (!RunScripter(surfer, script, ui, kept)) {
                 return 1;
             }
+            // What the contouring program made of the section, where it made it.
+            for (const char* extension : {".grd", ".png", ".svg"}) {
+                const std::filesystem::path made =
+                    std::filesystem::path(settings.sectionFile).replace_extension(extension);
+                if (std::filesystem::exists(made)) {
+                    std::cout << made.string() << "\n";
+                }
+            }
         }
     }
     return 0;

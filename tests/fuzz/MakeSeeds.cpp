@@ -2,8 +2,10 @@
 // and by hand, into FOLDER/<target>/.
 #include "AppSettings.h"
 #include "FileBytes.h"
+#include "Gbk.h"
 #include "PointFile.h"
 #include "ProjectFile.h"
+#include "SurferScripts.h"
 #include "SurveySimulator.h"
 #include "SurveyStore.h"
 #include "TimeGates.h"
@@ -82,6 +84,18 @@ int main(int argc, char** argv) {
     const GateSettings gates{1000, 10000, 4};
     SaveGateCache(work / "_L0001.ht", gates, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}});
     Seed(out, "fuzz_gate_cache", "three-points", Read(work / "_L0001.ht"));
+
+    for (const bool fan : {false, true}) {
+        const std::string text = fan ? AdvanceScript("/data/测线 1.dat", 165.0f, 15.0f)
+                                     : RoofFloorScript("/data/测线 1.dat");
+        const std::string gbk = Utf8ToGbk(text);
+        Seed(out, "fuzz_scripter_script", fan ? "advance" : "roof-floor",
+             std::vector<uint8_t>(gbk.begin(), gbk.end()));
+    }
+    const std::string section = "5.0000 -0.0000 10.0000\r\n5.0000 -12.5000 40.2500\r\n"
+                                "10.0000 -3.0000 95.0000\r\n25.0000 -8.0000 61.0000\r\n";
+    Seed(out, "fuzz_section_data", "roof-floor",
+         std::vector<uint8_t>(section.begin(), section.end()));
 
     fs::remove_all(work);
     return 0;
