@@ -38,6 +38,8 @@ public:
     QCheckBox& manualCheck() const { return *manualCheck_; }
     QPushButton& restoreCurrentButton() const { return *restoreCurrent_; }
     QPushButton& restoreAllButton() const { return *restoreAll_; }
+    QPushButton& roofFloorButton() const { return *roofFloor_; }
+    QPushButton& advanceButton() const { return *advance_; }
 
     void SetLineItems(const std::vector<std::string>& items, int selected) override;
     void SetPointItems(const std::string& root, const std::vector<std::string>& points,

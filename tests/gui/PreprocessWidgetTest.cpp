@@ -1,7 +1,10 @@
 // The preprocessing dialog as the user meets it, offscreen.
+#include "AppSettings.h"
 #include "CDlgDataPreprocess.h"
+#include "CDlgNormalExport.h"
 #include "COrvexDoc.h"
 #include "FakeUi.h"
+#include "ImageViewer.h"
 #include "QwtChart.h"
 #include "SurveySimulator.h"
 #include "TempDir.h"
@@ -129,6 +132,60 @@ private slots:
         QCOMPARE(ui_->messages.back().text, std::string("时间段必须大于2"));
         QCOMPARE(dialog.gateList().topLevelItemCount(), 12);
         QCOMPARE(dialog.logic().gateSettings().count, 12);
+    }
+
+    // Pressing the two export buttons on a simulated survey, through the real export dialogs and
+    // the section renderer that stands in for Surfer, leaves the section, its grid and its
+    // pictures beside each other, and shows the picture.
+    void bothExportsDrawTheirSections() {
+        const auto settings = *dir_ / "settings";
+        std::filesystem::create_directories(settings);
+        QVERIFY(SaveSettings(settings, AppSettings{}, ORVEX_SURFER));
+        std::string surferPath;
+        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval, nullptr,
+                                  settings, &surferPath);
+        dialog.show();
+        QCOMPARE(dialog.surferPathEdit().text().toStdString(), std::string(ORVEX_SURFER));
+        QVERIFY(ui_->messages.empty());
+
+        struct Case {
+            QPushButton* button;
+            const char* file;
+        };
+        for (const Case c : {Case{&dialog.roofFloorButton(), "roof floor.dat"},
+                             Case{&dialog.advanceButton(), "fan.dat"}}) {
+            const auto section = *dir_ / c.file;
+            ui_->files.push_back(section.string());
+            // The export dialog opens modally: accept it with its defaults once it is up.
+            QTimer::singleShot(0, [] {
+                std::function<void()> accept = [&accept] {
+                    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                        if (qobject_cast<CDlgNormalExport*>(d) || qobject_cast<CDlgAdvNew*>(d)) {
+                            d->accept();
+                            return;
+                        }
+                    }
+                    QTimer::singleShot(20, accept);
+                };
+                accept();
+            });
+            c.button->click();
+            for (const char* extension : {".dat", ".grd", ".png", ".svg"}) {
+                QVERIFY2(std::filesystem::exists(
+                             std::filesystem::path(section).replace_extension(extension)),
+                         extension);
+            }
+            const auto viewers = dialog.findChildren<ImageViewer*>();
+            QVERIFY(!viewers.isEmpty());
+            QCOMPARE(viewers.last()->windowTitle(),
+                     QString::fromStdString(
+                         std::filesystem::path(section).replace_extension(".png").string()));
+            QVERIFY(viewers.last()->loaded());
+        }
+        QCOMPARE(surferPath, std::string(ORVEX_SURFER));
+        dialog.close();
+        QVERIFY(!std::filesystem::exists(std::filesystem::path(doc_->dataFolder).parent_path() /
+                                         "__tempScript.bas"));
     }
 };
 
