@@ -302,8 +302,11 @@ int Resave(const Arguments& args, ConsoleUi& ui) {
     return result == JobResult::Done ? 0 : 1;
 }
 
-// The lines a command works on: --line L or --all-lines.
+// The lines a command works on: --line L or --all-lines (which leaves no room for -o FILE).
 std::vector<SurveyLine*> ChosenLines(const Arguments& args, const SurveyStore& store) {
+    if (args.Value("output") && args.Flag("all-lines")) {
+        throw UsageError("-o names one file; leave it out with --all-lines");
+    }
     const bool all = args.Flag("all-lines");
     const auto line = args.Value("line");
     if (all == static_cast<bool>(line)) {
@@ -336,9 +339,6 @@ int RawCsv(const Arguments& args, ConsoleUi& ui) {
     Load(doc, path);
     const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
     const auto output = args.Value("output");
-    if (output && lines.size() > 1) {
-        throw UsageError("-o names one file; leave it out with --all-lines");
-    }
     int status = 0;
     for (SurveyLine* line : lines) {
         const std::filesystem::path file =
@@ -435,9 +435,6 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     Load(doc, path);
     const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
     const auto output = args.Value("output");
-    if (output && lines.size() > 1) {
-        throw UsageError("-o names one file; leave it out with --all-lines");
-    }
     const std::string project = WithoutExtension(doc.projectFileName);
     const std::filesystem::path script = TempScriptPath(doc.dataFolder);
     for (SurveyLine* line : lines) {

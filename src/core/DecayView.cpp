@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace orvex {
@@ -127,6 +128,16 @@ std::vector<float> PointMean(const SurveyPoint& point,
     return sum;
 }
 
+// The time window of the selected measurement's voltage records, when there is one.
+std::optional<Window> MeasurementWindow(const DecayView& v) {
+    if (!v.currentLine || !v.currentPoint || !v.currentMeasurement) {
+        return std::nullopt;
+    }
+    const Window w = TimeWindow(v.timeStart, v.timeEnd, v.currentPoint->sampleInterval,
+                                v.currentPoint->zeroIndex, v.currentMeasurement->voltageCount);
+    return w.usable ? std::optional<Window>(w) : std::nullopt;
+}
+
 } // namespace
 
 void DecayView::Draw(Chart& chart) const {
@@ -169,14 +180,11 @@ void DecayView::SetNormalisedAxes(Chart& chart) const {
 
 void DecayView::DrawMeasurementVoltage(Chart& chart) const {
     const Measurement* m = currentMeasurement;
-    if (!currentLine || !currentPoint || !m) {
+    const std::optional<Window> window = MeasurementWindow(*this);
+    if (!window) {
         return;
     }
-    const Window w = TimeWindow(timeStart, timeEnd, currentPoint->sampleInterval,
-                                currentPoint->zeroIndex, m->voltageCount);
-    if (!w.usable) {
-        return;
-    }
+    const Window& w = *window;
     chart.SetHeader(Header("电压", currentLine, currentPoint, m));
     SetLinearAxes(chart, kVoltageTitle);
     AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage1[i]; });
@@ -185,14 +193,11 @@ void DecayView::DrawMeasurementVoltage(Chart& chart) const {
 
 void DecayView::DrawMeasurementNormalised(Chart& chart) const {
     const Measurement* m = currentMeasurement;
-    if (!currentLine || !currentPoint || !m) {
+    const std::optional<Window> window = MeasurementWindow(*this);
+    if (!window) {
         return;
     }
-    const Window w = TimeWindow(timeStart, timeEnd, currentPoint->sampleInterval,
-                                currentPoint->zeroIndex, m->voltageCount);
-    if (!w.usable) {
-        return;
-    }
+    const Window& w = *window;
     chart.SetHeader(Header("归一化电压", currentLine, currentPoint, m));
     SetNormalisedAxes(chart);
     AddWindowSeries(chart, w, [m](int64_t i) {
