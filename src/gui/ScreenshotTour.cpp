@@ -79,8 +79,10 @@ int main(int argc, char** argv) {
     ok = Save(frame, out, "line-normalised-log.png") && ok;
 
     const orvex::AppSettings& s = frame.settings();
+    std::string surfer; // the section renderer next to the program is found as Surfer
     orvex::CDlgDataPreprocess preprocess(doc, ui, {s.gateStart, s.gateEnd, s.gateCount},
-                                         doc.sampleInterval, &frame);
+                                         doc.sampleInterval, &frame, QDir::tempPath().toStdString(),
+                                         &surfer);
     preprocess.show();
     preprocess.pointTree().setCurrentItem(preprocess.pointTree().topLevelItem(0)->child(14));
     preprocess.logic().ToggleUpperAxes();
