@@ -4,22 +4,6 @@
 
 namespace orvex {
 
-namespace {
-
-class SilentProgress : public ProgressWindow {
-public:
-    void SetTitle(const std::string&) override {}
-    void SetCancelMessage(const std::string&) override {}
-    void SetLine(int, const std::string&) override {}
-    void Start() override {}
-    void SetRange(int, int) override {}
-    void ResetTimer() override {}
-    void SetPosition(int) override {}
-    bool HasUserCancelled() override { return false; }
-};
-
-} // namespace
-
 MessageAnswer ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
                                      MessageButtons buttons) {
     ++messageCount_;
@@ -32,7 +16,7 @@ MessageAnswer ConsoleUi::ShowMessage(const std::string& text, const std::string&
 }
 
 std::unique_ptr<ProgressWindow> ConsoleUi::CreateProgressWindow() {
-    return std::make_unique<SilentProgress>();
+    return std::make_unique<SilentProgressWindow>();
 }
 
 } // namespace orvex

@@ -23,6 +23,19 @@ public:
     virtual bool HasUserCancelled() = 0;
 };
 
+// A progress window that shows nothing and is never cancelled, for work without a screen.
+class SilentProgressWindow : public ProgressWindow {
+public:
+    void SetTitle(const std::string&) override {}
+    void SetCancelMessage(const std::string&) override {}
+    void SetLine(int, const std::string&) override {}
+    void Start() override {}
+    void SetRange(int, int) override {}
+    void ResetTimer() override {}
+    void SetPosition(int) override {}
+    bool HasUserCancelled() override { return false; }
+};
+
 struct FileRequest {
     std::string title;
     std::string filter;      // "Name (*.ext);;All Files (*)"

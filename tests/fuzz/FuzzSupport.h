@@ -44,23 +44,9 @@ public:
     }
     std::optional<std::string> ChooseOpenFile(const FileRequest&) override { return {}; }
     std::optional<std::string> ChooseSaveFile(const FileRequest&) override { return {}; }
-    std::unique_ptr<ProgressWindow> CreateProgressWindow() override;
+    std::unique_ptr<ProgressWindow> CreateProgressWindow() override {
+        return std::make_unique<SilentProgressWindow>();
+    }
 };
-
-class SilentProgress : public ProgressWindow {
-public:
-    void SetTitle(const std::string&) override {}
-    void SetCancelMessage(const std::string&) override {}
-    void SetLine(int, const std::string&) override {}
-    void Start() override {}
-    void SetRange(int, int) override {}
-    void ResetTimer() override {}
-    void SetPosition(int) override {}
-    bool HasUserCancelled() override { return false; }
-};
-
-inline std::unique_ptr<ProgressWindow> SilentUi::CreateProgressWindow() {
-    return std::make_unique<SilentProgress>();
-}
 
 } // namespace orvex::fuzz
