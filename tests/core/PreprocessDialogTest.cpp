@@ -7,6 +7,7 @@
 #include "ProjectBytes.h"
 #include "RecordingChart.h"
 #include "SignalProcessing.h"
+#include "SimulatedSurvey.h"
 #include "SurveyOnDisk.h"
 #include "SurveySimulator.h"
 #include "TempDir.h"
@@ -189,15 +190,7 @@ const GateSettings kSettings{100, 10000, 12};
 class PreprocessDialogTest : public ::testing::Test, protected DialogHarness {
 protected:
     void SetUp() override {
-        SimulationOptions o;
-        o.lineCount = 2;
-        o.pointsPerLine = 5;
-        o.firstPoint = 3;
-        o.pointStep = 2;
-        o.measurements = 1;
-        SurveyStore simulated;
-        SimulateSurvey(o, simulated);
-        ASSERT_EQ(WriteSimulatedProject(dir / "survey.prj", simulated, o), "");
+        ASSERT_EQ(test::WriteTwoLineSurvey(dir / "survey.prj"), "");
         ASSERT_EQ(doc.OpenProjectFile(dir / "survey.prj"), JobResult::Done);
         ASSERT_TRUE(ui.messages.empty());
         ASSERT_EQ(doc.sampleInterval, 10);

@@ -6,6 +6,7 @@
 #include "Gbk.h"
 #include "PreprocessDialog.h"
 #include "RecordingChart.h"
+#include "SimulatedSurvey.h"
 #include "SurferScripts.h"
 #include "SurveySimulator.h"
 #include "SurveyStore.h"
@@ -487,15 +488,7 @@ protected:
     void SetUp() override {
         projectFolder = dir / "测区 A";
         fs::create_directories(projectFolder);
-        SimulationOptions o;
-        o.lineCount = 2;
-        o.pointsPerLine = 5;
-        o.firstPoint = 3;
-        o.pointStep = 2;
-        o.measurements = 1;
-        SurveyStore simulated;
-        SimulateSurvey(o, simulated);
-        ASSERT_EQ(WriteSimulatedProject(projectFolder / "proj.prj", simulated, o), "");
+        ASSERT_EQ(test::WriteTwoLineSurvey(projectFolder / "proj.prj"), "");
         ASSERT_EQ(doc.OpenProjectFile(projectFolder / "proj.prj"), JobResult::Done);
 
         surferFolder = dir / "Surfer \"12\" $HOME `id`; 软件";
