@@ -7,15 +7,38 @@
 
 namespace orvex {
 
-bool WriteFileDurably(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+bool ReplaceFileWith(const std::filesystem::path& path,
+                     const std::function<bool(std::FILE*)>& write) {
+    std::filesystem::path temporary;
+    std::FILE* file = CreateFileBeside(path, temporary);
     if (!file) {
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool ok = write(file);
     ok = SyncFile(file) && ok;
     ok = std::fclose(file) == 0 && ok;
-    return ok;
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temporary, path, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    SyncFolder(path.parent_path());
+    return true;
+}
+
+bool WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+    return ReplaceFileWith(path, [&](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
+}
+
+bool WriteFileDurably(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    return WriteFileDurably(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,

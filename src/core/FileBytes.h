@@ -1,13 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace orvex {
 
-// Writes the whole file and pushes it to the disk; false when any step failed.
+// Every file the program writes goes through here. The content is written into a new file
+// beside the target, pushed to the disk and renamed over the target: a link named like the
+// target is replaced, not followed, and a write that fails (a full disk, say) removes its new
+// file and leaves the old one as it was. `write` reports whether every byte went out.
+bool ReplaceFileWith(const std::filesystem::path& path,
+                     const std::function<bool(std::FILE*)>& write);
+bool WriteFileDurably(const std::filesystem::path& path, std::string_view bytes);
 bool WriteFileDurably(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // The whole file, or none when it cannot be read or is larger than maxBytes.

@@ -51,5 +51,8 @@ std::string Utf8ToGbk(const std::string& utf8) {
 std::string GbkToUtf8(const std::string& gbk) {
     return Convert(gbk, "UTF-8", "GBK");
 }
+bool GbkCanHold(const std::string& utf8) {
+    return GbkToUtf8(Utf8ToGbk(utf8)) == utf8;
+}
 
 } // namespace orvex

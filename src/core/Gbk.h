@@ -8,5 +8,7 @@ namespace orvex {
 // strings are UTF-8. Characters without a counterpart become '?'.
 std::string Utf8ToGbk(const std::string& utf8);
 std::string GbkToUtf8(const std::string& gbk);
+// Whether the text comes back the same from GBK: no character of it turns into '?'.
+bool GbkCanHold(const std::string& utf8);
 
 } // namespace orvex

@@ -35,4 +35,14 @@ inline constexpr const char* kSaveAsTitle = "保存项目";
 inline constexpr const char* kProjectFilter = "Project Files (*.prj);;All Files (*)";
 inline constexpr const char* kDefaultProjectName = "工程%04d";
 
+inline constexpr const char* kNoDirection = "请至少选择一个方向";
+inline constexpr const char* kOneDirection =
+    "超前探断面至少需要两个方向上的测点才能成图，请再选择方向";
+inline constexpr const char* kSectionNotFinite =
+    "参数过大，断面数据超出数值范围，未生成文件（请检查点距和深度系数）";
+inline constexpr const char* kScriptPathRefused =
+    "文件路径中含有脚本无法写入的字符（双引号、换行或GBK无法表示的字符），"
+    "请换一个文件夹或文件名：\n";
+inline constexpr const char* kScripterFailed = "Surfer脚本运行失败，未生成图像（退出码 ";
+
 } // namespace orvex::text

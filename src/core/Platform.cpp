@@ -1,6 +1,8 @@
 // The only place with calls that differ between operating systems.
 #include "Platform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -48,6 +50,53 @@ void SyncFolder(const std::filesystem::path& folder) {
     }
 }
 
+namespace {
+
+// Reads a pipe to its end, keeping at most `limit` bytes; the rest is read and dropped so that
+// the writer never blocks.
+void ReadUntilClosed(int fd, std::string& out, size_t limit) {
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        out.append(buffer, std::min(static_cast<size_t>(n), limit - std::min(limit, out.size())));
+    }
+}
+
+} // namespace
+
+std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path& created) {
+    static std::atomic<uint32_t> serial{0};
+    if (!target.has_filename()) {
+        return nullptr;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".orvex-%d-%u.part~", static_cast<int>(getpid()),
+                      serial.fetch_add(1));
+        created = target.parent_path() / name;
+        // O_EXCL: a file or a link already there is never opened; 0666 lets the umask decide.
+        const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::FILE* file = fdopen(fd, "wb");
+            if (!file) {
+                close(fd);
+                unlink(created.c_str());
+            }
+            return file;
+        }
+        if (errno != EEXIST) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 std::filesystem::path ExecutableFolder() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -55,7 +104,7 @@ std::filesystem::path ExecutableFolder() {
 }
 
 int RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-               const std::filesystem::path& workingFolder) {
+               const std::filesystem::path& workingFolder, std::string* errorOutput) {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -63,12 +112,26 @@ int RunAndWait(const std::filesystem::path& program, const std::vector<std::stri
         argv.push_back(w.data());
     }
     argv.push_back(nullptr);
+    int errorPipe[2] = {-1, -1};
+    if (errorOutput && pipe2(errorPipe, O_CLOEXEC) != 0) {
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (errorOutput) {
+        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    }
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (errorOutput) {
+        close(errorPipe[1]);
+        if (rc == 0) {
+            ReadUntilClosed(errorPipe[0], *errorOutput, 64 * 1024);
+        }
+        close(errorPipe[0]);
+    }
     if (rc != 0) {
         return -1;
     }

@@ -21,12 +21,17 @@ bool SyncFile(std::FILE* file);
 // Makes the entries of a folder (renames, new files) durable.
 void SyncFolder(const std::filesystem::path& folder);
 
+// Creates a new, empty file with a name of its own in the folder of `target` (never an existing
+// file, never through a link), open for writing; `created` names it. Null when it cannot.
+std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path& created);
+
 // The folder of the running program.
 std::filesystem::path ExecutableFolder();
 
 // Starts a program with its arguments (no shell) in a working folder and waits for it; its
-// exit status, or -1 when it could not be started.
+// exit status, or -1 when it could not be started or did not end by itself. What it writes on
+// its standard error goes to `errorOutput` (its first 64 KiB) when one is given.
 int RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-               const std::filesystem::path& workingFolder);
+               const std::filesystem::path& workingFolder, std::string* errorOutput = nullptr);
 
 } // namespace orvex

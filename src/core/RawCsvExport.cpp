@@ -1,9 +1,11 @@
 #include "RawCsvExport.h"
 
+#include "FileBytes.h"
 #include "Gbk.h"
 #include "SignalProcessing.h"
 #include "SurveyStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -113,6 +115,19 @@ bool ValueAt(const SurveyPoint& p, int32_t t, float& value) {
     return true;
 }
 
+// The last time in microseconds at which some curve of the line has a value; -1 for none.
+int64_t LastTimeWithValue(SurveyLine& line) {
+    int64_t last = -1;
+    for (const auto& point : line.points) {
+        ComputePointCurve(*point);
+        if (point->curve && point->sampleInterval > 0) {
+            const int64_t samples = static_cast<int64_t>(point->curve->values.size());
+            last = std::max(last, (samples - point->zeroIndex) * point->sampleInterval - 1);
+        }
+    }
+    return last;
+}
+
 } // namespace
 
 std::string RawCsvFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
@@ -127,12 +142,9 @@ RawExportResult ExportRawData(int32_t start, int32_t end, const std::filesystem:
     if (!line || start < 0 || end < 0 || end < start) {
         return RawExportResult::NotRun;
     }
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) {
-        return RawExportResult::Failed;
-    }
-    bool ok = true;
-    {
+    // Rows past every curve would hold nothing but their time: they stop with the longest curve.
+    const int64_t last = std::min<int64_t>(end, LastTimeWithValue(*line));
+    const bool ok = ReplaceFileWith(file, [&](std::FILE* out) {
         FieldWriter w(out);
         const std::string time = Utf8ToGbk("时间(us)");
         w.PutField(time.data(), time.size(), 8);
@@ -147,8 +159,8 @@ RawExportResult ExportRawData(int32_t start, int32_t end, const std::filesystem:
         if (progress) {
             progress(0);
         }
-        const int64_t span = int64_t{end} - start;
-        for (int64_t t = start; t <= end; ++t) {
+        const int64_t span = last - start;
+        for (int64_t t = start; t <= last; ++t) {
             w.PutInt(static_cast<int32_t>(t));
             for (const auto& point : line->points) {
                 float value;
@@ -161,9 +173,11 @@ RawExportResult ExportRawData(int32_t start, int32_t end, const std::filesystem:
                 progress(span > 0 ? static_cast<int>((t - start) * 100 / span) : 100);
             }
         }
-        ok = w.Flush();
-    }
-    ok = std::fclose(out) == 0 && ok;
+        if (progress && last < start) {
+            progress(100);
+        }
+        return w.Flush();
+    });
     return ok ? RawExportResult::Succeeded : RawExportResult::Failed;
 }
 

@@ -1,9 +1,15 @@
 #include "SectionFiles.h"
 
+#include "FileBytes.h"
+#include "Messages.h"
+#include "SurferScripts.h"
 #include "SurveyStore.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace orvex {
 
@@ -44,6 +50,27 @@ std::string Compute(const SectionInput& in, const SectionSettings& s, SectionTab
     return {};
 }
 
+using Rows = std::vector<std::array<double, 3>>;
+
+// Every value written is a number: settings so large that a coordinate overflows are refused.
+SectionOutcome WriteRows(const std::string& file, const Rows& rows, const char* format) {
+    for (const auto& row : rows) {
+        for (double v : row) {
+            if (!std::isfinite(v)) {
+                return {SectionResult::Refused, text::kSectionNotFinite};
+            }
+        }
+    }
+    const bool ok = ReplaceFileWith(file, [&](std::FILE* f) {
+        bool written = true;
+        for (const auto& [x, y, z] : rows) {
+            written = std::fprintf(f, format, x, y, z) > 0 && written;
+        }
+        return written;
+    });
+    return ok ? SectionOutcome{} : SectionOutcome{SectionResult::FileFailed, file};
+}
+
 } // namespace
 
 std::string RoofFloorFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
@@ -62,74 +89,73 @@ std::string BoundaryFileName(const std::string& dataFile) {
 }
 
 SectionOutcome WriteRoofFloorSection(const SectionInput& in, SectionSettings& s) {
+    if (std::string problem = ScriptPathProblem(s.sectionFile); !problem.empty()) {
+        return {SectionResult::Refused, problem};
+    }
     SectionTable resistivity, depth;
     const std::string problem = Compute(in, s, resistivity, depth, false);
     if (!problem.empty()) {
         return {SectionResult::Refused, problem};
     }
-    std::FILE* f = std::fopen(s.sectionFile.c_str(), "wb");
-    if (!f) {
-        return {SectionResult::FileFailed, s.sectionFile};
-    }
-    bool ok = true;
+    Rows rows;
     const size_t points = std::min(in.line->points.size(), resistivity.size());
     for (size_t i = 0; i < points; ++i) {
         const double x = static_cast<double>(in.line->points[i]->pointNumber) * s.pointSpacing;
-        for (int32_t j = 0; j < in.gateCount; ++j) {
-            ok = std::fprintf(f, "%.4lf %.4lf %.4lf\r\n", x, -depth[i][j], resistivity[i][j]) > 0 &&
-                 ok;
+        for (size_t j = 0; j < static_cast<size_t>(in.gateCount); ++j) {
+            rows.push_back({x, -depth[i][j], resistivity[i][j]});
         }
     }
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? SectionOutcome{} : SectionOutcome{SectionResult::FileFailed, s.sectionFile};
+    return WriteRows(s.sectionFile, rows, "%.4lf %.4lf %.4lf\r\n");
 }
 
 SectionOutcome WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
-    bool any = false;
-    for (bool selected : s.angleSelected) {
-        any = any || selected;
+    const size_t selected =
+        static_cast<size_t>(std::count(s.angleSelected.begin(), s.angleSelected.end(), true));
+    if (selected == 0) {
+        return {SectionResult::Refused, text::kNoDirection};
     }
-    if (!any) {
-        return {SectionResult::Refused, "请至少选择一个方向"};
+    if (std::string problem = ScriptPathProblem(s.sectionFile); !problem.empty()) {
+        return {SectionResult::Refused, problem};
     }
     SectionTable resistivity, depth;
     const std::string problem = Compute(in, s, resistivity, depth, true);
     if (!problem.empty()) {
         return {SectionResult::Refused, problem};
     }
-    bool first = true;
-    for (int k = 0; k < kDirections; ++k) {
-        if (s.angleSelected[static_cast<size_t>(k)]) {
-            const auto angle = static_cast<float>(180 - 15 * k);
-            if (first) {
-                s.fanStartAngle = angle;
-                first = false;
-            }
-            s.fanEndAngle = angle;
-        }
-    }
-    std::FILE* f = std::fopen(s.sectionFile.c_str(), "wb");
-    if (!f) {
-        return {SectionResult::FileFailed, s.sectionFile};
-    }
-    bool ok = true;
-    size_t j = 0;
+    // Each selected direction takes the next point of the line; one ray alone spans no area.
     const size_t points = std::min(in.line->points.size(), resistivity.size());
-    for (int k = 0; k < kDirections && j < points; ++k) {
+    if (std::min(selected, points) < 2) {
+        return {SectionResult::Refused, text::kOneDirection};
+    }
+    std::optional<float> start;
+    float end = 0.0f;
+    Rows rows;
+    size_t j = 0;
+    for (int k = 0; k < kDirections; ++k) {
         if (!s.angleSelected[static_cast<size_t>(k)]) {
+            continue;
+        }
+        const auto angle = static_cast<float>(180 - 15 * k);
+        start = start.value_or(angle);
+        end = angle;
+        if (j == points) {
             continue;
         }
         const double theta = ((12 - k) * 15 / 180.0) * kPi;
         const double c = std::cos(theta);
         const double sn = std::sin(theta);
-        for (int32_t l = 0; l < in.gateCount; ++l) {
+        for (size_t l = 0; l < static_cast<size_t>(in.gateCount); ++l) {
             const double h = std::fabs(depth[j][l]);
-            ok = std::fprintf(f, "%.4f %.4f %.4f\r\n", c * h, sn * h, resistivity[j][l]) > 0 && ok;
+            rows.push_back({c * h, sn * h, resistivity[j][l]});
         }
         ++j;
     }
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? SectionOutcome{} : SectionOutcome{SectionResult::FileFailed, s.sectionFile};
+    SectionOutcome outcome = WriteRows(s.sectionFile, rows, "%.4f %.4f %.4f\r\n");
+    if (outcome.result != SectionResult::Refused) {
+        s.fanStartAngle = *start;
+        s.fanEndAngle = end;
+    }
+    return outcome;
 }
 
 } // namespace orvex

@@ -1,5 +1,7 @@
 #include "SurferGrid.h"
 
+#include "FileBytes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -52,14 +54,7 @@ std::string DsaaText(const Grid& grid) {
 }
 
 bool WriteDsaaFile(const std::filesystem::path& file, const Grid& grid) {
-    const std::string text = DsaaText(grid);
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) {
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    return WriteFileDurably(file, DsaaText(grid));
 }
 
 } // namespace orvex

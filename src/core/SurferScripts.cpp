@@ -81,6 +81,13 @@ std::string AdvanceScript(const std::string& sectionFile, float fanStartAngle, f
     return text;
 }
 
+std::string ScriptPathProblem(const std::string& path) {
+    if (path.find_first_of("\"\r\n") == std::string::npos && GbkCanHold(path)) {
+        return {};
+    }
+    return text::kScriptPathRefused + path;
+}
+
 bool WriteScript(const fs::path& file, const std::string& text, UiServices& ui) {
     const std::string gbk = Utf8ToGbk(text);
     if (!WriteFileDurably(file, std::vector<uint8_t>(gbk.begin(), gbk.end()))) {
@@ -136,7 +143,19 @@ bool RunScripter(const std::string& surferPath, const fs::path& script, UiServic
     }
     programSurferPath = surferPath;
     // Started directly with its arguments, never through a shell, from its own folder.
-    RunAndWait(scripter, {"-x", script.string()}, scripter.parent_path());
+    std::string reason;
+    const int status =
+        RunAndWait(scripter, {"-x", script.string()}, scripter.parent_path(), &reason);
+    if (status != 0) {
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
+            reason.pop_back();
+        }
+        char code[64];
+        std::snprintf(code, sizeof code, "%d", status);
+        ui.ShowMessage(text::kScripterFailed + std::string(code) + "）：\n" + reason,
+                       text::kAppName, MessageButtons::Ok);
+        return false;
+    }
     return true;
 }
 

@@ -16,6 +16,10 @@ std::filesystem::path TempScriptPath(const std::filesystem::path& dataFolder);
 std::string RoofFloorScript(const std::string& sectionFile);
 std::string AdvanceScript(const std::string& sectionFile, float fanStartAngle, float fanEndAngle);
 
+// Why a file path cannot go into a script (a double quote or a line end would end its string,
+// a character GBK cannot encode would name another file), or empty when it can.
+std::string ScriptPathProblem(const std::string& path);
+
 // Writes a script in GBK; shows "生成脚本文件错误" and returns false when it cannot.
 bool WriteScript(const std::filesystem::path& file, const std::string& text, UiServices& ui);
 
@@ -34,7 +38,8 @@ bool FindSurfer(std::string& surferPath, const std::vector<SurferProbe>& probes 
 std::filesystem::path ScripterPath(const std::string& surferPath);
 
 // Runs Scripter on the script from Scripter's folder and waits; reports a missing Scripter or
-// script. On success the program-wide Surfer path takes the one used.
+// script, and a run that did not end with status 0 with what Scripter said on its standard
+// error. Once Scripter is found, the program-wide Surfer path takes the one used.
 bool RunScripter(const std::string& surferPath, const std::filesystem::path& script, UiServices& ui,
                  std::string& programSurferPath);
 

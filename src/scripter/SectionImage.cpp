@@ -1,5 +1,9 @@
 #include "SectionImage.h"
 
+#include "FileBytes.h"
+
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -518,19 +522,28 @@ bool DrawSectionImage(const Grid& grid, const std::vector<PlanePoint>& hull,
 
     QImage image = PageImage(page, kPngScale);
     Render(plot, image);
-    if (!image.convertToFormat(QImage::Format_RGB32)
-             .save(QString::fromStdString(png.string()), "PNG")) {
+    QByteArray pngBytes;
+    QBuffer pngBuffer(&pngBytes);
+    if (!pngBuffer.open(QIODevice::WriteOnly) ||
+        !image.convertToFormat(QImage::Format_RGB32).save(&pngBuffer, "PNG") ||
+        !WriteFileDurably(
+            png, std::string_view(pngBytes.constData(), static_cast<size_t>(pngBytes.size())))) {
         error = "无法写入图像文件: " + png.string();
         return false;
     }
 
+    QByteArray svgBytes;
+    QBuffer svgBuffer(&svgBytes);
+    svgBuffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setFileName(QString::fromStdString(svg.string()));
+    generator.setOutputDevice(&svgBuffer);
     generator.setSize(page);
     generator.setViewBox(QRect(QPoint(0, 0), page));
     generator.setResolution(96);
     generator.setTitle(QString::fromStdString(script.title));
-    if (!Render(plot, generator)) {
+    if (!Render(plot, generator) ||
+        !WriteFileDurably(
+            svg, std::string_view(svgBytes.constData(), static_cast<size_t>(svgBytes.size())))) {
         error = "无法写入图像文件: " + svg.string();
         return false;
     }

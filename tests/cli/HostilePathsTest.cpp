@@ -14,7 +14,7 @@ using test::TempDir;
 
 const char* const kHostileNames[] = {
     "with space", "quote\"d",  "single'quote", "dollar$HOME", "back`tick`",
-    "semi;colon", "new\nline", "地质 测线",    "-dash",
+    "semi;colon", "new\nline", "地质 测线",    "-dash",       "表情🙂",
 };
 
 TEST(HostilePaths, ProjectsOpenSaveAndExportWherever) {
@@ -49,8 +49,23 @@ TEST(HostilePaths, ProjectsOpenSaveAndExportWherever) {
         const auto section =
             RunOrvexCli({"section", "roof-floor", project.string(), "--line", "1", "--gate-start",
                          "200", "--gate-end", "5000", "--gate-count", "10"});
-        EXPECT_EQ(section.status, 0) << section.err;
-        EXPECT_TRUE(fs::exists(folder / "__tempScript.bas"));
+        // The script names the section file between double quotes, in GBK: a path that would
+        // end the string or lose a character is refused before anything is written.
+        const bool scriptCanHoldIt = std::string(name).find_first_of("\"\n") == std::string::npos &&
+                                     std::string(name).find("🙂") == std::string::npos;
+        if (scriptCanHoldIt) {
+            EXPECT_EQ(section.status, 0) << section.err;
+            EXPECT_TRUE(fs::exists(folder / "__tempScript.bas"));
+        } else {
+            EXPECT_EQ(section.status, 1);
+            EXPECT_NE(section.err.find(folder.string()), std::string::npos) << section.err;
+            EXPECT_FALSE(fs::exists(folder / "__tempScript.bas"));
+            size_t sections = 0;
+            for (const auto& e : fs::directory_iterator(folder)) {
+                sections += e.path().extension() == ".dat";
+            }
+            EXPECT_EQ(sections, 0u);
+        }
         // Nothing landed outside the project's folder.
         size_t entries = 0;
         for (const auto& e : fs::directory_iterator(dir.path())) {

@@ -101,16 +101,14 @@ TEST_F(CliRawCsv, WritesTheDefaultFileBesideTheProject) {
     const std::string text = TextOf(file);
     EXPECT_EQ(text, Expected(4, 0, 105));
 
-    // The header and 106 rows; the curves reach 99 us (the last sample stands until the next
-    // would be due), later rows hold the time alone.
+    // The header and 100 rows: the curves reach 99 us (the last sample stands until the next
+    // would be due), and the rows stop with them.
     std::vector<std::string> lines;
     for (size_t at = 0, next; (next = text.find("\r\n", at)) != std::string::npos; at = next + 2) {
         lines.push_back(text.substr(at, next - at));
     }
-    ASSERT_EQ(lines.size(), 107u);
+    ASSERT_EQ(lines.size(), 101u);
     EXPECT_EQ(lines[1 + 99].size(), 9u + 3 * 15);
-    EXPECT_EQ(lines[1 + 100], "     100,");
-    EXPECT_EQ(lines[1 + 105], "     105,");
 }
 
 TEST_F(CliRawCsv, OutputOptionNamesTheFile) {

@@ -1,5 +1,6 @@
 // Stands in for Surfer's Scripter: appends the folder it runs in and every argument it was given,
-// one per line and exactly as received, to the file named by FAKE_SCRIPTER_LOG.
+// one per line and exactly as received, to the file named by FAKE_SCRIPTER_LOG. With
+// FAKE_SCRIPTER_FAIL set it fails as a renderer does: that text on standard error, status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -23,5 +24,9 @@ int main(int argc, char** argv) {
         std::fprintf(out, "%s\n", argv[i]);
     }
     std::fclose(out);
+    if (const char* reason = std::getenv("FAKE_SCRIPTER_FAIL")) {
+        std::fprintf(stderr, "%s\n", reason);
+        return 1;
+    }
     return 0;
 }

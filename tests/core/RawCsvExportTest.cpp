@@ -103,9 +103,8 @@ TEST_F(RawCsvExportTest, IntervalTwoGivesSamplesAtEvenAndSinglePrecisionMeansAtO
                                  Row(2, {1000.3f}) + Row(3, {mean12}) + Row(4, {-2.5f}) +
                                  Row(5, {mean23}) + Row(6, {7.0f}) +
                                  // The last sample has no following one: it is written as itself.
-                                 Row(7, {7.0f}) +
-                                 // Past the end of the curve the row holds the time alone.
-                                 Row(8, {}) + Row(9, {});
+                                 Row(7, {7.0f});
+    // Rows stop with the curve: 8 and 9 us would hold their time alone.
     EXPECT_EQ(FileText(file), expected);
 
     // The mean is formed in single precision: 1000.199951, where double precision gives
@@ -148,8 +147,7 @@ TEST_F(RawCsvExportTest, ShorterCurvesEndTheirColumnsEarlyInLineOrder) {
         Row(2, {30, 40, 3, 50}) + Row(3, {60, 4}) + Row(4, {80, 5}) + Row(5, {100, 6}) +
         Row(6, {120}) + Row(7, {140}) + Row(8, {160}) + Row(9, {180}) + Row(10, {200}) +
         Row(11, {220}) + Row(12, {240}) + Row(13, {260}) + Row(14, {280}) + Row(15, {300}) +
-        Row(16, {300}) + Row(17, {300}) + Row(18, {300}) + Row(19, {300}) + Row(20, {}) +
-        Row(21, {}) + Row(22, {});
+        Row(16, {300}) + Row(17, {300}) + Row(18, {300}) + Row(19, {300});
     EXPECT_EQ(FileText(file), expected);
 }
 
@@ -182,9 +180,21 @@ TEST_F(RawCsvExportTest, ValuesAreFormattedAsPrintfFormatsThem) {
 }
 
 TEST_F(RawCsvExportTest, WideTimesAreNotCut) {
-    AddCurve(store, 1, 1, 1, 0, {1});
+    AddCurve(store, 1, 1, 100000000, 0, {1, 2}); // to 199999999 us
     ASSERT_EQ(Export(123456789, 123456790), RawExportResult::Succeeded);
-    EXPECT_EQ(FileText(file), Header({1}) + "123456789,\r\n123456790,\r\n");
+    EXPECT_EQ(FileText(file), Header({1}) + Row(123456789, {2}) + Row(123456790, {2}));
+}
+
+TEST_F(RawCsvExportTest, RowsStopWithTheLongestCurveWhateverTheEnd) {
+    AddCurve(store, 1, 1, 1, 0, {1, 2});
+    AddCurve(store, 1, 2, 2, 0, {3, 4}); // to 3 us
+    ASSERT_EQ(Export(0, 2147483647), RawExportResult::Succeeded);
+    EXPECT_EQ(FileText(file),
+              Header({1, 2}) + Row(0, {1, 3}) + Row(1, {2, 3.5}) + Row(2, {4}) + Row(3, {4}));
+    // A range wholly after the curves gives the header alone.
+    ASSERT_EQ(Export(10, 2147483647), RawExportResult::Succeeded);
+    EXPECT_EQ(FileText(file), Header({1, 2}));
+    EXPECT_EQ(progress, (std::vector<int>{0, 100}));
 }
 
 TEST_F(RawCsvExportTest, CurvesNotYetComputedAreComputedFirst) {
@@ -259,8 +269,8 @@ TEST_F(RawCsvExportTest, ProgressStartsAtZeroAndFollowsEveryRow) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {10, 14, {0, 0, 25, 50, 75, 100}},
-        {0, 3, {0, 0, 33, 66, 100}},
+        {0, 4, {0, 0, 50, 100}}, // rows stop at 2 us, with the curve
+        {10, 14, {0, 100}},      // after the curve: the header alone, and done
         {0, 1, {0, 0, 100}},
         {7, 7, {0, 100}}, // one row: done
     };
@@ -393,8 +403,8 @@ TEST_F(RawExportDialogTest, ExportWritesTheSelectedLineWithTheTypedRange) {
     EXPECT_EQ(dialog.rawStartTime, 1);
     EXPECT_EQ(dialog.rawEndTime, 4);
     EXPECT_EQ(FileText(dialog.rawFile),
-              Header({2, 9}) + Row(1, {5, 15}) + Row(2, {6, 20}) + Row(3, {7, 20}) + Row(4, {}));
-    EXPECT_EQ(progress, (std::vector<int>{0, 0, 33, 66, 100}));
+              Header({2, 9}) + Row(1, {5, 15}) + Row(2, {6, 20}) + Row(3, {7, 20}));
+    EXPECT_EQ(progress, (std::vector<int>{0, 0, 50, 100}));
     EXPECT_TRUE(ui.messages.empty());
 }
 

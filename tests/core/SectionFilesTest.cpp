@@ -265,7 +265,7 @@ TEST(AdvanceSection, PointsLieOnTheSelectedDirectionsFromLeftToRight) {
         {"20 points on 13 directions", 20, all, 2.0, false, 13, 180.0f, 0.0f},
         {"5 points on 13 directions", 5, all, 2.0, false, 5, 180.0f, 0.0f},
         {"first end row stretched", 13, all, 2.0, true, 13, 180.0f, 0.0f},
-        {"only 90 degrees", 13, {90}, 2.0, true, 1, 90.0f, 90.0f},
+        {"only 75 and 90 degrees", 13, {75, 90}, 2.0, true, 2, 105.0f, 90.0f},
         {"gaps and an empty direction", 3, {0, 45, 90, 180}, 2.0, false, 3, 180.0f, 0.0f},
         {"negative depth coefficient", 13, all, -2.0, false, 13, 180.0f, 0.0f},
     };
@@ -363,34 +363,53 @@ TEST(AdvanceSection, TheThirteenthOfTwentyPointsKeepsItsDepths) {
 // Sections that cannot be made
 
 TEST(SectionRefusal, NumbersThatAreNotNumbersNeverReachAFile) {
+    const Values decays = {{100.0f, 10.0f, 1.0f}, {90.0f, 9.0f, 0.9f}};
     struct Case {
         const char* what;
         Values values;
         int32_t gates;
         bool advance;
-        bool anyDirection;
+        std::vector<int> directions = {0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180};
+        std::string fileName = "old.dat";
+        double spacing = 5.0, depthCoefficient = 2.0;
     };
     const Case cases[] = {
-        {"a gate value of 0", {{100.0f, 0.0f, 1.0f}, {90.0f, 9.0f, 0.9f}}, 3, false, true},
-        {"a negative gate value", {{100.0f, 10.0f, 1.0f}, {90.0f, -9.0f, 0.9f}}, 3, false, true},
-        {"every resistivity the same", {{100.0f}, {100.0f}}, 1, false, true},
-        {"a gate value of 0 in the fan",
-         {{100.0f, 0.0f, 1.0f}, {90.0f, 9.0f, 0.9f}},
+        {"a gate value of 0", {{100.0f, 0.0f, 1.0f}, {90.0f, 9.0f, 0.9f}}, 3, false},
+        {"a negative gate value", {{100.0f, 10.0f, 1.0f}, {90.0f, -9.0f, 0.9f}}, 3, false},
+        {"every resistivity the same", {{100.0f}, {100.0f}}, 1, false},
+        {"a gate value of 0 in the fan", {{100.0f, 0.0f, 1.0f}, {90.0f, 9.0f, 0.9f}}, 3, true},
+        {"a flat fan", {{100.0f}, {100.0f}}, 1, true},
+        {"no direction", decays, 3, true, {}},
+        {"one direction: a single ray", decays, 3, true, {90}},
+        {"a spacing that overflows", decays, 3, false, {}, "old.dat", 1e308},
+        {"a spacing that is infinite", decays, 3, false, {}, "old.dat", HUGE_VAL},
+        {"a depth coefficient that overflows", decays, 3, false, {}, "old.dat", 5.0, 1e308},
+        {"an infinite depth coefficient in the fan",
+         decays,
          3,
          true,
-         true},
-        {"a flat fan", {{100.0f}, {100.0f}}, 1, true, true},
-        {"no direction", {{100.0f, 10.0f, 1.0f}, {90.0f, 9.0f, 0.9f}}, 3, true, false},
+         {0, 90},
+         "old.dat",
+         5.0,
+         HUGE_VAL},
+        {"a quote in the path", decays, 3, false, {}, "a\"b.dat"},
+        {"a line end in the path", decays, 3, true, {0, 90}, "a\nInFile = b.dat"},
+        {"a carriage return in the path", decays, 3, false, {}, "a\rb.dat"},
+        {"a character GBK cannot encode", decays, 3, false, {}, "测线\xF0\x9F\x99\x82.dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const auto line = MakeLine(1, {1, 2});
         SectionSettings s;
-        s.angleSelected.fill(c.anyDirection);
+        for (int d : c.directions) {
+            s.angleSelected[static_cast<size_t>(d / 15)] = true;
+        }
+        s.pointSpacing = c.spacing;
+        s.depthCoefficient = c.depthCoefficient;
         s.fanStartAngle = 42.0f;
         s.fanEndAngle = 43.0f;
-        s.sectionFile = (dir / "old.dat").string();
+        s.sectionFile = (dir / c.fileName).string();
         WriteBytes(s.sectionFile, {'o', 'l', 'd'});
         const SectionInput input{line.get(), c.values, kTimes, c.gates};
         const SectionOutcome outcome =
@@ -402,6 +421,18 @@ TEST(SectionRefusal, NumbersThatAreNotNumbersNeverReachAFile) {
         EXPECT_EQ(s.fanStartAngle, 42.0f);
         EXPECT_EQ(s.fanEndAngle, 43.0f);
     }
+}
+
+TEST(SectionRefusal, APathTheScriptCannotHoldIsNamedInTheMessage) {
+    TempDir dir;
+    const auto line = MakeLine(1, {1, 2});
+    SectionSettings s;
+    s.sectionFile = (dir / "x\"y.dat").string();
+    const SectionOutcome outcome =
+        WriteRoofFloorSection({line.get(), Decays({1.0, 1.4}), kTimes, kGates}, s);
+    EXPECT_EQ(outcome.result, SectionResult::Refused);
+    EXPECT_NE(outcome.message.find(s.sectionFile), std::string::npos) << outcome.message;
+    EXPECT_EQ(ScriptPathProblem((dir / "地质 测线 $`;'.dat").string()), "");
 }
 
 TEST(SectionRefusal, AFileThatCannotBeCreatedIsNamed) {
