@@ -75,7 +75,10 @@ int Arguments::RequiredInt(const std::string& name) const {
     return ParseInt(*v, "--" + name);
 }
 
-void Arguments::OnlyOptions(const std::vector<std::string>& known) const {
+void Arguments::Accepts(size_t positionals, const std::vector<std::string>& known) const {
+    if (positional_.size() > positionals) {
+        throw UsageError("unexpected argument '" + positional_[positionals] + "'");
+    }
     for (const auto& [key, value] : options_) {
         if (std::find(known.begin(), known.end(), key) == known.end()) {
             throw UsageError("unknown option --" + key);

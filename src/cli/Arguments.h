@@ -31,8 +31,9 @@ public:
     int Int(const std::string& name, int fallback) const;
     double Double(const std::string& name, double fallback) const;
     int RequiredInt(const std::string& name) const;
-    // Rejects an option that the command does not know.
-    void OnlyOptions(const std::vector<std::string>& known) const;
+    // Rejects a word beyond the first `positionals` (the command's name counts) and an option
+    // that the command does not know, before the command reads or writes anything.
+    void Accepts(size_t positionals, const std::vector<std::string>& known) const;
 
 private:
     std::vector<std::string> positional_;

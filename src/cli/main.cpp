@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "COrvexDoc.h"
 #include "ConsoleUi.h"
+#include "Messages.h"
 #include "RawCsvExport.h"
 #include "SectionFiles.h"
 #include "SignalProcessing.h"
@@ -56,7 +57,7 @@ std::string Number(double v) {
 }
 
 int Info(const Arguments& args, ConsoleUi& ui) {
-    args.OnlyOptions({});
+    args.Accepts(2, {});
     COrvexDoc doc(ui);
     Load(doc, args.Positional(1, "PROJECT.prj"));
     std::string out = "{\"lines\":[";
@@ -94,7 +95,7 @@ int Info(const Arguments& args, ConsoleUi& ui) {
 }
 
 int Curve(const Arguments& args, ConsoleUi& ui) {
-    args.OnlyOptions({"line", "point", "measurement"});
+    args.Accepts(2, {"line", "point", "measurement"});
     COrvexDoc doc(ui);
     const std::string path = args.Positional(1, "PROJECT.prj");
     const int lineNumber = args.RequiredInt("line");
@@ -168,7 +169,7 @@ int Simulate(const Arguments& args, ConsoleUi&) {
         std::cout << kSimulateHelp;
         return 0;
     }
-    args.OnlyOptions({"lines",          "first-line",
+    args.Accepts(2, {"lines",          "first-line",
                       "points",         "first-point",
                       "point-step",     "gap-every",
                       "measurements",   "sample-interval",
@@ -275,7 +276,7 @@ private:
 };
 
 int Resave(const Arguments& args, ConsoleUi& ui) {
-    args.OnlyOptions({"delete-point", "delete-measurement", "as"});
+    args.Accepts(2, {"delete-point", "delete-measurement", "as"});
     COrvexDoc doc(ui);
     const std::string path = args.Positional(1, "PROJECT.prj");
     std::vector<std::vector<int>> points, measurements;
@@ -284,6 +285,13 @@ int Resave(const Arguments& args, ConsoleUi& ui) {
     }
     for (const auto& v : args.Values("delete-measurement")) {
         measurements.push_back(SplitNumbers(v, 3, "--delete-measurement"));
+    }
+    // The whole command under the project's lock: another save can neither come between the
+    // load and the save nor be undone by it.
+    std::error_code ec;
+    const ProjectLock whole(std::filesystem::absolute(path, ec));
+    if (!whole.Acquired()) {
+        throw ProjectError(text::kSaveBusy + path);
     }
     Load(doc, path);
     std::unique_ptr<DyingFileSystem> dying;
@@ -307,6 +315,9 @@ std::vector<SurveyLine*> ChosenLines(const Arguments& args, const SurveyStore& s
     if (args.Value("output") && args.Flag("all-lines")) {
         throw UsageError("-o names one file; leave it out with --all-lines");
     }
+    if (args.Value("output") && args.Value("output")->empty()) {
+        throw ValueError("-o names no file");
+    }
     const bool all = args.Flag("all-lines");
     const auto line = args.Value("line");
     if (all == static_cast<bool>(line)) {
@@ -328,7 +339,7 @@ std::vector<SurveyLine*> ChosenLines(const Arguments& args, const SurveyStore& s
 }
 
 int RawCsv(const Arguments& args, ConsoleUi& ui) {
-    args.OnlyOptions({"line", "start", "end", "output"});
+    args.Accepts(2, {"line", "start", "end", "output"});
     const std::string path = args.Positional(1, "PROJECT.prj");
     const int start = args.RequiredInt("start");
     const int end = args.RequiredInt("end");
@@ -410,7 +421,7 @@ std::array<bool, 13> ParseAngles(const std::string& text) {
 }
 
 int Section(const Arguments& args, ConsoleUi& ui) {
-    args.OnlyOptions({"line", "gate-start", "gate-end", "gate-count", "tx-side", "tx-turns",
+    args.Accepts(3, {"line", "gate-start", "gate-end", "gate-count", "tx-side", "tx-turns",
                       "rx-side", "rx-turns", "spacing", "depth-coef", "angles", "output"});
     const std::string kind = args.Positional(1, "roof-floor or advance");
     if (kind != "roof-floor" && kind != "advance") {
@@ -522,6 +533,10 @@ int Main(int argc, char** argv) {
         std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
         return 1;
     } catch (const ProjectError& e) {
+        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        // What the system refused (a working folder that was deleted, say) ends the command.
         std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
         return 1;
     }

@@ -138,8 +138,7 @@ void COrvexDoc::ForgetSelection() {
 
 void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
                               bool& folderReported) {
-    std::error_code ec;
-    if (!fs::is_directory(dataFolder, ec)) {
+    if (!sources_.HasPointFolder()) {
         // One box per load, not one per point of a project whose data folder is gone.
         if (!folderReported) {
             ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
@@ -154,7 +153,7 @@ void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t re
     }
     const int32_t pointNumber = point.pointNumber;
     const PointFileStatus status = orvex::ReadPointFile(
-        fs::path(dataFolder) / PointFileName(lineNumber, pointNumber), recordCount, scrambleTables,
+        sources_.PointFile(PointFileName(lineNumber, pointNumber)), recordCount, scrambleTables,
         expected, [&](int32_t index, PointRecord&& record) {
             AddRecordedMeasurement(lineNumber, pointNumber, index, std::move(record));
         });
@@ -211,8 +210,15 @@ JobResult COrvexDoc::LoadProject() {
         ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
         return JobResult::Failed;
     }
-    SaveTransaction::Recover(*files_, projectFilePath_, dataFolder);
-    BinaryFile file(projectFilePath_);
+    // No save may change the project while it is read.
+    const ProjectLock lock(projectFilePath_);
+    if (!lock.Acquired()) {
+        ui_.ShowMessage(text::kLoadBusy + projectFilePath_.string(), text::kAppName,
+                        MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    sources_ = SaveTransaction::Recover(*files_, projectFilePath_, dataFolder);
+    BinaryFile file(sources_.projectFile);
     if (!file.IsOpen()) {
         return JobResult::Failed;
     }
@@ -269,7 +275,13 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
                         MessageButtons::Ok);
         return JobResult::Failed;
     };
-    if (!save.Begin()) {
+    switch (save.Begin()) {
+    case SaveTransaction::BeginResult::Started:
+        break;
+    case SaveTransaction::BeginResult::Busy:
+        ui_.ShowMessage(text::kSaveBusy + projectFile.string(), text::kAppName, MessageButtons::Ok);
+        return JobResult::Failed;
+    case SaveTransaction::BeginResult::Failed:
         return fail();
     }
     for (const auto& line : store.lines) {
@@ -293,7 +305,15 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
     if (!save.StageProjectFile(ProjectFileForSave(old, createdTime, scrambleTables, store))) {
         return fail();
     }
-    if (!save.Commit()) {
+    switch (save.Commit()) {
+    case SaveTransaction::CommitResult::Done:
+        break;
+    case SaveTransaction::CommitResult::TookEffectUnfinished:
+        // Saved: every load reads the new project, and the next load or save tidies it up.
+        ui_.ShowMessage(text::kSavedUnfinished + save.FailedPath().string(), text::kAppName,
+                        MessageButtons::Ok);
+        break;
+    case SaveTransaction::CommitResult::Failed:
         ui_.ShowMessage(text::kWriteFailed + save.FailedPath().string(), text::kAppName,
                         MessageButtons::Ok);
         return JobResult::Failed;
@@ -312,7 +332,11 @@ JobResult COrvexDoc::OpenProject() {
 }
 
 JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
-    const fs::path absolute = fs::absolute(path);
+    std::error_code ec;
+    const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
+    if (absolute.empty() || ec || !absolute.has_filename()) {
+        return JobResult::Failed; // no file to read, as for one that is missing
+    }
     projectFolder = FolderWithSeparator(absolute.parent_path());
     projectFileName = absolute.filename().string();
     projectName = WithoutExtension(projectFileName);
@@ -345,9 +369,23 @@ JobResult COrvexDoc::SaveProjectAs() {
 }
 
 JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
-    const fs::path absolute = fs::absolute(path);
+    std::error_code ec;
+    const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
     const std::string name = WithoutExtension(absolute.filename().string());
+    if (ec || name.empty()) {
+        ui_.ShowMessage(text::kSaveAsRefused + path.string(), text::kAppName, MessageButtons::Ok);
+        return JobResult::Failed;
+    }
     const fs::path target = absolute.parent_path() / (name + ".prj");
+    // Onto itself it replaces its own data folder; anywhere else only another project's.
+    if (fs::weakly_canonical(target, ec) != fs::weakly_canonical(projectFilePath_, ec)) {
+        if (const auto obstacle = SaveTransaction::SaveAsObstacle(
+                target, absolute.parent_path() / name, projectFilePath_)) {
+            ui_.ShowMessage(text::kSaveAsRefused + obstacle->string(), text::kAppName,
+                            MessageButtons::Ok);
+            return JobResult::Failed;
+        }
+    }
     const JobResult result = SaveProject(target, true);
     if (result == JobResult::Done) {
         projectName = name;

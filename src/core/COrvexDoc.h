@@ -5,6 +5,7 @@
 #include "Platform.h"
 #include "PointFile.h"
 #include "ProfileView.h"
+#include "SaveTransaction.h"
 #include "ScrambleTables.h"
 #include "SurveyStore.h"
 
@@ -114,6 +115,7 @@ private:
     FileSystem* files_ = &FileSystem::Real();
     std::vector<DocumentObserver*> observers_;
     std::filesystem::path projectFilePath_;
+    ProjectSources sources_; // where the load in progress reads from
 };
 
 } // namespace orvex

@@ -10,6 +10,12 @@ inline constexpr const char* kWrongProjectType = "工程文件类型错误";
 inline constexpr const char* kDataFileDamaged = "数据文件损坏";
 inline constexpr const char* kSavePrompt = "项目被修改，是否保存项目";
 inline constexpr const char* kWriteFailed = "无法写入文件，项目未保存：\n";
+inline constexpr const char* kSavedUnfinished =
+    "项目已保存，但以下文件未能移到原处；再次打开或保存项目时将自动完成：\n";
+inline constexpr const char* kSaveBusy = "另一个程序正在保存此项目，项目未保存，请稍后再试：\n";
+inline constexpr const char* kLoadBusy = "另一个程序正在保存此项目，请稍后再打开：\n";
+inline constexpr const char* kSaveAsRefused =
+    "另存为的位置已有不属于项目数据的文件或文件夹，为免覆盖，项目未保存：\n";
 
 inline constexpr const char* kLoadTitle = "数据导入";
 inline constexpr const char* kLoadLine1 = "数据导入中，请稍候...";

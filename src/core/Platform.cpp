@@ -6,9 +6,14 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -95,6 +100,67 @@ std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem
         }
     }
     return nullptr;
+}
+
+namespace {
+
+// The folders this process holds locked, by device and inode, with how many holders each has:
+// a holder inside another (a command that loads and saves under one lock) shares it.
+struct HeldFolder {
+    int fd;
+    int holders;
+};
+std::mutex heldMutex;
+std::map<std::pair<uint64_t, uint64_t>, HeldFolder> held;
+
+} // namespace
+
+FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return;
+    }
+    const std::pair<uint64_t, uint64_t> key{info.st_dev, info.st_ino};
+    {
+        const std::lock_guard<std::mutex> guard(heldMutex);
+        if (auto it = held.find(key); it != held.end()) {
+            ++it->second.holders;
+            close(fd);
+            key_ = key;
+            return;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            break; // no locks on this file system: nobody to wait for
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            close(fd);
+            acquired_ = false;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::lock_guard<std::mutex> guard(heldMutex);
+    held[key] = {fd, 1};
+    key_ = key;
+}
+
+FolderLock::~FolderLock() {
+    if (!key_) {
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(heldMutex);
+    auto it = held.find(*key_);
+    if (it != held.end() && --it->second.holders == 0) {
+        close(it->second.fd); // releases the lock
+        held.erase(it);
+    }
 }
 
 std::filesystem::path ExecutableFolder() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,25 @@ void SyncFolder(const std::filesystem::path& folder);
 // Creates a new, empty file with a name of its own in the folder of `target` (never an existing
 // file, never through a link), open for writing; `created` names it. Null when it cannot.
 std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path& created);
+
+// An exclusive lock on a folder that every process of the program respects, waited for at most
+// `wait`. The system releases it when the last holder in this process goes, and when the
+// process ends in any way. Within one process a second holder shares the lock.
+class FolderLock {
+public:
+    FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // False only when another holder kept it for the whole wait. A folder that cannot be opened,
+    // or a file system without locks, has nobody to wait for.
+    bool Acquired() const { return acquired_; }
+
+private:
+    std::optional<std::pair<uint64_t, uint64_t>> key_; // the folder's device and inode
+    bool acquired_ = true;
+};
 
 // The folder of the running program.
 std::filesystem::path ExecutableFolder();

@@ -6,8 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    // A project named by nothing is a mistyped command line, not a project to open.
+    if (argc > 1 && argv[1][0] == '\0') {
+        std::fprintf(stderr, "orvex: 项目文件名为空\nusage: orvex [PROJECT.prj]\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvex");
     // The settings file lives in the folder the program was started from.

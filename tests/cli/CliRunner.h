@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -24,14 +25,21 @@ inline std::string TextOf(const std::filesystem::path& p) {
     return {bytes.begin(), bytes.end()};
 }
 
-// Runs orvex-cli with the words as its arguments (no shell), in `workingFolder` when one is
+// orvex-cli started and not yet waited for.
+struct StartedCli {
+    pid_t pid = -1;
+    std::unique_ptr<TempDir> streams = std::make_unique<TempDir>();
+};
+
+// Starts orvex-cli with the words as its arguments (no shell), in `workingFolder` when one is
 // given; standard output and error go to files in a folder of their own, so that the folders
 // of the test see only what the tool writes.
-inline CliRun RunOrvexCli(const std::vector<std::string>& words,
-                          const std::filesystem::path& workingFolder = {},
-                          const std::vector<std::string>& extraEnvironment = {}) {
-    const TempDir streams;
-    const std::filesystem::path outPath = streams / "stdout", errPath = streams / "stderr";
+inline StartedCli StartOrvexCli(const std::vector<std::string>& words,
+                                const std::filesystem::path& workingFolder = {},
+                                const std::vector<std::string>& extraEnvironment = {}) {
+    StartedCli started;
+    const std::filesystem::path outPath = *started.streams / "stdout";
+    const std::filesystem::path errPath = *started.streams / "stderr";
     std::vector<std::string> argvText{ORVEX_CLI};
     argvText.insert(argvText.end(), words.begin(), words.end());
     std::vector<char*> argv;
@@ -59,21 +67,34 @@ inline CliRun RunOrvexCli(const std::vector<std::string>& words,
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ORVEX_CLI, &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&started.pid, ORVEX_CLI, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    CliRun r;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << ORVEX_CLI << ": error " << spawned;
+        started.pid = -1;
+    }
+    return started;
+}
+
+inline CliRun WaitFor(const StartedCli& started) {
+    CliRun r;
+    if (started.pid < 0) {
         return r;
     }
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
+    while (waitpid(started.pid, &wstatus, 0) < 0) {
     }
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = TextOf(outPath);
-    r.err = TextOf(errPath);
+    r.out = TextOf(*started.streams / "stdout");
+    r.err = TextOf(*started.streams / "stderr");
     return r;
+}
+
+inline CliRun RunOrvexCli(const std::vector<std::string>& words,
+                          const std::filesystem::path& workingFolder = {},
+                          const std::vector<std::string>& extraEnvironment = {}) {
+    return WaitFor(StartOrvexCli(words, workingFolder, extraEnvironment));
 }
 
 } // namespace orvex::test

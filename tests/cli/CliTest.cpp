@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -644,6 +645,96 @@ TEST(CliExitStatus, FollowsTheTable) {
             EXPECT_NE((r.err + r.out).find("usage: orvex-cli"), std::string::npos)
                 << Describe(c.words) << ": bad usage shows the usage";
         }
+    }
+}
+
+// Command lines that would destroy or overwrite something, or that crashed: each is refused
+// with a message and its exit status, and every file stays as it was.
+TEST(CliRefusal, NothingIsWrittenAndNothingElseIsLost) {
+    TempDir dir;
+    const std::string p = Simulate(dir, "c.prj").string();
+    fs::create_directories(dir / "sa" / "sub");
+    const std::string nested = Simulate(dir, "sa/sub/p.prj").string();
+    Simulate(dir, "sa/q.prj");
+    test::WriteBytes(dir / "survey", {'k', 'e', 'e', 'p'});
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        const char* said; // in the message
+    };
+    const std::vector<Case> cases = {
+        {{"resave", p, "--delete-point", "1:2", (dir / "new.prj").string()}, 2, "new.prj"},
+        {{"info", p, "extra"}, 2, "extra"},
+        {{"curve", p, "--line", "1", "--point", "1", "more"}, 2, "more"},
+        {{"simulate", (dir / "x.prj").string(), "y.prj"}, 2, "y.prj"},
+        {{"raw-csv", p, "--line", "1", "--start", "0", "--end", "9", "z.csv"}, 2, "z.csv"},
+        {{"info", ""}, 1, "cannot read project"},
+        {{"curve", "", "--line", "1", "--point", "1"}, 1, "cannot read project"},
+        {{"resave", p, "--delete-point", "1:2", "--as", ""}, 1, "项目未保存"},
+        {{"resave", p, "--delete-point", "1:2", "--as", (dir / "survey.prj").string()},
+         1,
+         "项目未保存"},
+        {{"resave", p, "--as", "/dev/null"}, 1, "/dev/null"},
+        {{"resave", nested, "--delete-point", "1:2", "--as", (dir / "sa" / "sub.prj").string()},
+         1,
+         "项目未保存"},
+        {{"resave", nested, "--as", (dir / "sa.prj").string()}, 1, "项目未保存"},
+        {{"raw-csv", p, "--line", "1", "--start", "0", "--end", "9", "-o", ""}, 1, "-o"},
+    };
+    const auto before = Snapshot(dir.path());
+    for (const Case& c : cases) {
+        const RunResult r = RunCli(dir, c.words);
+        EXPECT_EQ(r.status, c.status) << Describe(c.words) << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << Describe(c.words) << "\n" << r.err;
+        EXPECT_EQ(Snapshot(dir.path()), before) << Describe(c.words);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Started in a working folder that was deleted: what needs the folder fails with a message,
+// what does not works; nothing aborts.
+TEST(CliRefusal, AWorkingFolderThatWasDeletedEndsACommandNotTheProgram) {
+    TempDir dir;
+    const std::string p = Simulate(dir, "c.prj").string();
+    const struct {
+        std::vector<std::string> words;
+        int status;
+    } cases[] = {
+        {{"info", p}, 0},
+        {{"info", "c.prj"}, 1},
+        {{"simulate", "new.prj"}, 1},
+        {{"resave", p, "--as", "copy.prj"}, 1},
+        {{"raw-csv", p, "--line", "1", "--start", "0", "--end", "9", "-o", "out.csv"}, 1},
+        {{"section", "roof-floor", p, "--line", "1", "--gate-start", "200", "--gate-end", "5000",
+          "--gate-count", "10", "--render"},
+         1},
+    };
+    for (const auto& c : cases) {
+        const fs::path gone = dir / "gone";
+        fs::create_directories(gone);
+        std::vector<std::string> argvText{ORVEX_CLI};
+        argvText.insert(argvText.end(), c.words.begin(), c.words.end());
+        std::vector<char*> argv;
+        for (auto& w : argvText) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0 || null < 0) {
+                _exit(99);
+            }
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(ORVEX_CLI, argv.data());
+            _exit(98);
+        }
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0) {
+        }
+        ASSERT_TRUE(WIFEXITED(wstatus)) << Describe(c.words) << ": ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(wstatus), c.status) << Describe(c.words);
     }
 }
 

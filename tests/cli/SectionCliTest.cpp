@@ -234,6 +234,26 @@ TEST_F(CliSection, ExitStatusesFollowWhatWentWrong) {
         {gates({"--line", "1", "--gate-start", "100", "--gate-end", "5000", "--gate-count", "10",
                 "--spacing", "wide"}),
          1},
+        // Numbers that would put an infinity or NaN into the file.
+        {gates({"--line", "1", "--gate-start", "100", "--gate-end", "5000", "--gate-count", "10",
+                "--spacing", "1e39"}),
+         1},
+        {gates({"--line", "1", "--gate-start", "100", "--gate-end", "5000", "--gate-count", "10",
+                "--depth-coef", "1e39"}),
+         1},
+        // A fan of one ray spans no area to draw.
+        {{"section", "advance", prj, "--line", "1", "--gate-start", "100", "--gate-end", "5000",
+          "--gate-count", "10", "--angles", "90"},
+         1},
+        {gates({"--line", "1", "--gate-start", "100", "--gate-end", "5000", "--gate-count", "10",
+                "-o", ""}),
+         1},
+        {gates({"--line", "1", "--gate-start", "100", "--gate-end", "5000", "--gate-count", "10",
+                "-o", (dir / "a\"b.dat").string()}),
+         1},
+        {gates({"--line", "1", "--gate-start", "100", "--gate-end", "5000", "--gate-count", "10",
+                "extra"}),
+         2},
     };
     const auto before = Snapshot(dir.path());
     for (const Case& c : cases) {
@@ -270,6 +290,18 @@ TEST_F(CliSection, RenderWithoutScripterFailsAfterWritingTheFiles) {
     EXPECT_TRUE(fs::exists(projectFolder / "proj_线0001_超前探_100_5000.dat"));
     EXPECT_TRUE(fs::exists(Script()));
     EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(CliSection, ARenderingThatFailsIsAFailureAndOffersNoEarlierPicture) {
+    InstallSurfer();
+    const fs::path stale = projectFolder / "proj_线0001_顶底板_100_5000.png";
+    WriteBytes(stale, {'o', 'l', 'd'});
+    setenv("FAKE_SCRIPTER_FAIL", "Scripter: 数据点都在一条直线上", 1);
+    const CliRun r = Section("roof-floor", "--line", {"--render"});
+    unsetenv("FAKE_SCRIPTER_FAIL");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("数据点都在一条直线上"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(".png"), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "FaultyFileSystem.h"
 #include "SurveyOnDisk.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvex {
@@ -136,6 +137,71 @@ TEST(ProjectSave, SaveAsOntoItselfIsAllOrNothing) {
     ExpectAllOrNothing(FaultyFileSystem::Mode::Kill, true);
 }
 
+// A save that took effect and then could not be finished (every file operation fails from some
+// point on, as when the disk turns read-only) has happened and says so; every load reads the new
+// project whole while the fault lasts, and finishes the save once it can.
+TEST(ProjectSave, ASaveThatTookEffectStaysSavedWhateverKeepsItFromFinishing) {
+    namespace fs = std::filesystem;
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As onto itself" : "Save");
+        SurveyOnDisk reference(kSurvey);
+        const std::string before = test::LoadAndDescribe(reference.projectFile());
+        int operations = 0;
+        std::string after;
+        {
+            Opened o(reference.projectFile());
+            o.doc.DeleteMeasurement(1, 1, 2);
+            o.doc.DeletePoint(1, 3);
+            FaultyFileSystem counting(-1, FaultyFileSystem::Mode::Fail);
+            o.doc.SetFileSystem(counting);
+            ASSERT_EQ(saveAs ? o.doc.SaveProjectAsFile(reference.projectFile())
+                             : o.doc.SaveProjectCommand(),
+                      JobResult::Done);
+            operations = counting.operations;
+            after = test::LoadAndDescribe(reference.projectFile());
+        }
+        int tookEffect = 0;
+        for (int at = 0; at < operations; ++at) {
+            SCOPED_TRACE("failing from operation " + std::to_string(at));
+            SurveyOnDisk s(kSurvey);
+            Opened o(s.projectFile());
+            o.doc.DeleteMeasurement(1, 1, 2);
+            o.doc.DeletePoint(1, 3);
+            FaultyFileSystem failing(at, FaultyFileSystem::Mode::FailFromThenOn);
+            o.doc.SetFileSystem(failing);
+            const JobResult r =
+                saveAs ? o.doc.SaveProjectAsFile(s.projectFile()) : o.doc.SaveProjectCommand();
+            ASSERT_NE(r, JobResult::Cancelled);
+            const bool saved = r == JobResult::Done;
+            tookEffect += saved;
+            EXPECT_EQ(o.doc.modified, saved ? 0 : 1);
+            ASSERT_EQ(o.ui.messages.size(), 1u);
+            EXPECT_EQ(
+                o.ui.messages[0].text.rfind(saved ? "项目已保存" : "无法写入文件，项目未保存", 0),
+                0u)
+                << o.ui.messages[0].text;
+
+            // Loaded while the fault lasts: the new project where it stands, or the old one.
+            FakeUi ui;
+            COrvexDoc doc(ui);
+            FaultyFileSystem stillFailing(0, FaultyFileSystem::Mode::FailFromThenOn);
+            doc.SetFileSystem(stillFailing);
+            EXPECT_EQ(doc.OpenProjectFile(s.projectFile()), JobResult::Done);
+            EXPECT_EQ(test::Describe(doc.store), saved ? after : before);
+            EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+
+            // Once it can, a load finishes the save and leaves nothing of it behind.
+            EXPECT_EQ(test::LoadAndDescribe(s.projectFile()), saved ? after : before);
+            for (const auto& e : fs::directory_iterator(s.dir.path())) {
+                EXPECT_TRUE(e.path().filename() == "proj.prj" || e.path().filename() == "proj")
+                    << e.path();
+            }
+        }
+        EXPECT_GT(tookEffect, 0);
+        EXPECT_LT(tookEffect, operations);
+    }
+}
+
 TEST(ProjectSave, CancelAtAnyPointLeavesEveryFileAsItWas) {
     for (int check = 0; check < 4; ++check) { // four points are left to save
         SCOPED_TRACE(check);
@@ -156,7 +222,9 @@ TEST(ProjectSave, SaveAsElsewhereLeavesTheOpenedProjectUntouched) {
     const auto original = test::Snapshot(s.dir.path());
     test::TempDir other;
     std::filesystem::create_directories(other / "copy");
-    test::WriteBytes(other / "copy" / "stale.dat", {1, 2, 3});
+    // What an earlier project of that name left: a point file and a gate cache.
+    test::WriteBytes(other / "copy" / "0007_0007.dat", {1, 2, 3});
+    test::WriteBytes(other / "copy" / "_L0007.ht", {1, 2, 3});
     Opened o(s.projectFile());
     o.ui.files.push_back((other / "copy.prj").string());
     ASSERT_EQ(o.doc.SaveProjectAs(), JobResult::Done);
@@ -164,7 +232,8 @@ TEST(ProjectSave, SaveAsElsewhereLeavesTheOpenedProjectUntouched) {
     EXPECT_EQ(o.ui.fileRequests[0].initialName, s.dir.path().string() + "/工程0001");
     EXPECT_EQ(test::Snapshot(s.dir.path()), original);
     // The data folder starts empty: only the project's own point files are in it.
-    EXPECT_FALSE(std::filesystem::exists(other / "copy" / "stale.dat"));
+    EXPECT_FALSE(std::filesystem::exists(other / "copy" / "0007_0007.dat"));
+    EXPECT_FALSE(std::filesystem::exists(other / "copy" / "_L0007.ht"));
     for (const auto& point : o.doc.store.FindLine(1)->points) {
         EXPECT_EQ(test::ReadBytes(other / "copy" / PointFileName(1, point->pointNumber)),
                   PointFileBytes(*point));
@@ -179,6 +248,98 @@ TEST(ProjectSave, SaveAsElsewhereLeavesTheOpenedProjectUntouched) {
               std::vector<uint8_t>(source.begin(), source.begin() + 8));
     EXPECT_EQ(std::vector<uint8_t>(copy.begin() + 24, copy.end()),
               std::vector<uint8_t>(source.begin() + 24, source.end()));
+}
+
+// Save As replaces a folder only when it is another project's data folder: whatever else has
+// the target's name is refused, named, and left as it was with everything else.
+TEST(ProjectSave, SaveAsReplacesNothingButAnotherProjectsDataFolder) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path& dir, const fs::path& outside)> plant; // the obstacle
+        std::string target; // relative to dir
+    };
+    const Case cases[] = {
+        {"a plain file with the target's name without extension",
+         [](const fs::path& d, const fs::path&) {
+             test::WriteBytes(d / "survey", {'u', 's', 'e', 'r'});
+             return d / "survey";
+         },
+         "survey.prj"},
+        {"a folder holding a file of the user's",
+         [](const fs::path& d, const fs::path&) {
+             fs::create_directories(d / "survey");
+             test::WriteBytes(d / "survey" / "0001_0001.dat", {1});
+             test::WriteBytes(d / "survey" / "notes.txt", {'n'});
+             return d / "survey" / "notes.txt";
+         },
+         "survey.prj"},
+        {"a folder holding a folder",
+         [](const fs::path& d, const fs::path&) {
+             fs::create_directories(d / "survey" / "0001_0001.dat");
+             return d / "survey" / "0001_0001.dat";
+         },
+         "survey.prj"},
+        {"a link to a folder elsewhere",
+         [](const fs::path& d, const fs::path& outside) {
+             fs::create_directories(outside / "kept");
+             test::WriteBytes(outside / "kept" / "0001_0001.dat", {1});
+             fs::create_directory_symlink(outside / "kept", d / "survey");
+             return d / "survey";
+         },
+         "survey.prj"},
+        {"a point file that is a link",
+         [](const fs::path& d, const fs::path& outside) {
+             fs::create_directories(d / "survey");
+             test::WriteBytes(outside / "victim", {1});
+             fs::create_symlink(outside / "victim", d / "survey" / "0001_0001.dat");
+             return d / "survey" / "0001_0001.dat";
+         },
+         "survey.prj"},
+        {"a folder in the project file's place",
+         [](const fs::path& d, const fs::path&) {
+             fs::create_directories(d / "survey.prj");
+             return d / "survey.prj";
+         },
+         "survey.prj"},
+        {"the folder that holds the open project and another one",
+         [](const fs::path& d, const fs::path&) { return d; }, "../"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SurveyOnDisk s(kSurvey);
+        test::TempDir outside;
+        test::WriteBytes(s.dir / "other.prj", {'V', 'R', 'L', 'K'});
+        const fs::path obstacle = c.plant(s.dir.path(), outside.path());
+        const auto before = test::Snapshot(s.dir.path());
+        const auto outsideBefore = test::Snapshot(outside.path());
+        Opened o(s.projectFile());
+        o.doc.DeletePoint(1, 2);
+        const fs::path target = c.target == "../" ? s.dir.path().parent_path() /
+                                                        (s.dir.path().filename().string() + ".prj")
+                                                  : s.dir / c.target;
+        EXPECT_EQ(o.doc.SaveProjectAsFile(target), JobResult::Failed);
+        ASSERT_EQ(o.ui.messages.size(), 1u);
+        EXPECT_EQ(o.ui.messages[0].text,
+                  "另存为的位置已有不属于项目数据的文件或文件夹，为免覆盖，项目未保存：\n" +
+                      obstacle.string());
+        EXPECT_EQ(o.doc.modified, 1);
+        EXPECT_EQ(o.doc.ProjectFilePath(), s.projectFile());
+        EXPECT_EQ(test::Snapshot(s.dir.path()), before);
+        EXPECT_EQ(test::Snapshot(outside.path()), outsideBefore);
+        if (target != obstacle) {
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+}
+
+TEST(ProjectSave, SaveAsWithoutANameIsRefused) {
+    SurveyOnDisk s(kSurvey);
+    const auto before = test::Snapshot(s.dir.path());
+    Opened o(s.projectFile());
+    EXPECT_EQ(o.doc.SaveProjectAsFile(""), JobResult::Failed);
+    EXPECT_EQ(o.ui.messages.size(), 1u);
+    EXPECT_EQ(test::Snapshot(s.dir.path()), before);
 }
 
 TEST(ProjectSave, BeforeAnyOpen) {

@@ -489,6 +489,7 @@ class FakeSectionDialogs : public SectionDialogs {
 public:
     std::optional<SectionSettings> answer;
     std::vector<std::string> asked; // "roof:<file>" or "advance:<file>|<boundary>"
+    std::vector<std::string> shown; // pictures shown
 
     std::optional<SectionSettings> AskRoofFloor(const std::string& dataFile) override {
         asked.push_back("roof:" + dataFile);
@@ -499,6 +500,7 @@ public:
         asked.push_back("advance:" + dataFile + "|" + boundaryFile);
         return Answer(dataFile);
     }
+    void ShowImage(const std::string& path) override { shown.push_back(path); }
 
 private:
     std::optional<SectionSettings> Answer(const std::string& dataFile) const {
@@ -617,6 +619,21 @@ TEST_F(SectionExport, RoofFloorWritesTheEditedLineRunsScripterOnItsScript) {
     dialog->Close();
     EXPECT_FALSE(fs::exists(Script()));
     EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SectionExport, AFailedDrawingIsReportedWithItsReasonAndNoPictureIsShown) {
+    Open(kSettings);
+    const std::string file = (projectFolder / "roof.dat").string();
+    WriteBytes(projectFolder / "roof.png", {'o', 'l', 'd'}); // from an earlier run
+    ui.files.push_back(file);
+    dialogs.answer = SectionSettings{};
+    setenv("FAKE_SCRIPTER_FAIL", "Scripter: 数据点都在一条直线上", 1);
+    dialog->ExportRoofFloor(dialogs);
+    unsetenv("FAKE_SCRIPTER_FAIL");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(fs::exists(projectFolder / "roof.png"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("数据点都在一条直线上"), std::string::npos);
 }
 
 TEST_F(SectionExport, AdvanceWritesTheFanOfTheLineShown) {

@@ -367,6 +367,20 @@ TEST_F(ScripterRun, StartsScripterFromItsFolderWithDashXAndTheScript) {
     EXPECT_EQ(fs::current_path(), before);
 }
 
+TEST_F(ScripterRun, AFailedRunIsReportedWithScripterOwnReason) {
+    InstallScripter();
+    setenv("FAKE_SCRIPTER_FAIL", "Scripter: all points lie on one line (/data/a.dat)", 1);
+    std::string programWide = "/old/Surfer";
+    const bool ran = RunScripter(surfer, script, ui, programWide);
+    unsetenv("FAKE_SCRIPTER_FAIL");
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Surfer脚本运行失败，未生成图像（退出码 1）：\n"
+                                   "Scripter: all points lie on one line (/data/a.dat)");
+    EXPECT_EQ(ui.messages[0].caption, "Orvex");
+    EXPECT_EQ(LogLines().size(), 3u); // it did run
+}
+
 TEST_F(ScripterRun, MissingPiecesAreReportedAndNothingRuns) {
     struct Case {
         const char* what;

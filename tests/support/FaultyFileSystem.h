@@ -8,13 +8,13 @@ namespace orvex::test {
 
 // Counts the file operations of a save and spoils the n-th one: it fails (a write leaves half
 // its bytes behind, as on a full disk), or the process "dies" just before it (an exception that
-// nothing in the program catches).
+// nothing in the program catches), or it and every later one fail (a disk gone read-only).
 class FaultyFileSystem : public FileSystem {
 public:
     struct Killed : std::runtime_error {
         Killed() : std::runtime_error("killed") {}
     };
-    enum class Mode { Fail, Kill };
+    enum class Mode { Fail, Kill, FailFromThenOn };
 
     FaultyFileSystem(int at, Mode mode) : at_(at), mode_(mode) {}
     int operations = 0;
@@ -38,7 +38,11 @@ public:
 
 private:
     bool Spoiled() {
-        if (operations++ != at_) {
+        const int n = operations++;
+        if (mode_ == Mode::FailFromThenOn) {
+            return n >= at_;
+        }
+        if (n != at_) {
             return false;
         }
         if (mode_ == Mode::Kill) {
