@@ -170,19 +170,19 @@ int Simulate(const Arguments& args, ConsoleUi&) {
         return 0;
     }
     args.Accepts(2, {"lines",          "first-line",
-                      "points",         "first-point",
-                      "point-step",     "gap-every",
-                      "measurements",   "sample-interval",
-                      "zero-index",     "record-length",
-                      "current-count",  "current-offset",
-                      "current-length", "ramp",
-                      "current",        "tx-side",
-                      "tx-turns",       "rx-side",
-                      "rx-turns",       "gain",
-                      "background",     "zone-resistivity",
-                      "zone-start",     "zone-end",
-                      "baseline",       "noise",
-                      "seed",           "tables"});
+                     "points",         "first-point",
+                     "point-step",     "gap-every",
+                     "measurements",   "sample-interval",
+                     "zero-index",     "record-length",
+                     "current-count",  "current-offset",
+                     "current-length", "ramp",
+                     "current",        "tx-side",
+                     "tx-turns",       "rx-side",
+                     "rx-turns",       "gain",
+                     "background",     "zone-resistivity",
+                     "zone-start",     "zone-end",
+                     "baseline",       "noise",
+                     "seed",           "tables"});
     SimulationOptions o;
     o.lineCount = args.Int("lines", o.lineCount);
     o.firstLine = args.Int("first-line", o.firstLine);
@@ -262,6 +262,10 @@ public:
     }
     bool RemoveAll(const std::filesystem::path& p) override {
         return Step() && FileSystem::RemoveAll(p);
+    }
+    bool WriteFileWith(const std::filesystem::path& p,
+                       const std::function<bool(std::FILE*)>& write) override {
+        return Step() && FileSystem::WriteFileWith(p, write);
     }
 
 private:
@@ -422,7 +426,7 @@ std::array<bool, 13> ParseAngles(const std::string& text) {
 
 int Section(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(3, {"line", "gate-start", "gate-end", "gate-count", "tx-side", "tx-turns",
-                      "rx-side", "rx-turns", "spacing", "depth-coef", "angles", "output"});
+                     "rx-side", "rx-turns", "spacing", "depth-coef", "angles", "output"});
     const std::string kind = args.Positional(1, "roof-floor or advance");
     if (kind != "roof-floor" && kind != "advance") {
         throw UsageError("section kind: roof-floor or advance, not " + kind);

@@ -16,9 +16,6 @@ namespace orvex {
 
 namespace {
 
-// Project files hold a few numbers per point; anything near this size is not one.
-constexpr int64_t kLargestProjectFile = int64_t{1} << 30;
-
 std::string Format(const char* format, int32_t a, int32_t b, int32_t c, int32_t d) {
     char text[256];
     std::snprintf(text, sizeof text, format, a, b, c, d);
@@ -298,11 +295,11 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
             }
         }
     }
-    std::optional<std::vector<uint8_t>> old;
-    if (!replaceFolder) {
-        old = ReadWholeFile(projectFile, kLargestProjectFile);
-    }
-    if (!save.StageProjectFile(ProjectFileForSave(old, createdTime, scrambleTables, store))) {
+    // Save As writes a project of its own; Save keeps what the old file holds around the body.
+    const fs::path old = replaceFolder ? fs::path() : projectFile;
+    if (!save.StageProjectFile([&](std::FILE* out) {
+            return WriteProjectFileForSave(out, old, createdTime, scrambleTables, store);
+        })) {
         return fail();
     }
     switch (save.Commit()) {

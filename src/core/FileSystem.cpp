@@ -11,6 +11,10 @@ bool FileSystem::WriteFile(const fs::path& path, const std::vector<uint8_t>& byt
     return WriteFileDurably(path, bytes);
 }
 
+bool FileSystem::WriteFileWith(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
+    return ReplaceFileWith(path, write);
+}
+
 bool FileSystem::Rename(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);

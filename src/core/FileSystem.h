@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace orvex {
@@ -13,6 +15,9 @@ public:
     virtual ~FileSystem() = default;
     // Writes the whole file and pushes it to the disk.
     virtual bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+    // The same for content written in pieces; `write` says whether every piece went out.
+    virtual bool WriteFileWith(const std::filesystem::path& path,
+                               const std::function<bool(std::FILE*)>& write);
     virtual bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
     virtual bool CreateFolders(const std::filesystem::path& path);
     virtual bool RemoveAll(const std::filesystem::path& path);

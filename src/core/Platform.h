@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvex {

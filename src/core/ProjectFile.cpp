@@ -59,24 +59,44 @@ std::vector<uint8_t> ProjectBodyBytes(const SurveyStore& store) {
     return out;
 }
 
-std::vector<uint8_t> ProjectFileForSave(const std::optional<std::vector<uint8_t>>& oldFile,
-                                        const SystemTime& createdTime, const ScrambleTables& tables,
-                                        const SurveyStore& store) {
-    const std::vector<uint8_t> body = ProjectBodyBytes(store);
-    const bool usable = oldFile && oldFile->size() >= kProjectHeaderBytes &&
-                        std::memcmp(oldFile->data(), kProjectMagic, 4) == 0 &&
-                        GetInt32(oldFile->data() + 4) >= kProjectHeaderBytes &&
-                        GetInt32(oldFile->data() + 4) <= static_cast<int64_t>(oldFile->size());
-    if (!usable) {
-        std::vector<uint8_t> out = ProjectHeaderBytes(createdTime, tables);
-        out.insert(out.end(), body.begin(), body.end());
-        return out;
+namespace {
+
+// Copies `length` bytes from the old file's current position, a block at a time.
+bool CopyBytes(BinaryFile& from, int64_t length, std::FILE* to) {
+    std::vector<uint8_t> block(static_cast<size_t>(std::min<int64_t>(length, 1 << 20)));
+    while (length > 0) {
+        const int64_t n = std::min<int64_t>(length, static_cast<int64_t>(block.size()));
+        if (!from.Read(block.data(), n) ||
+            std::fwrite(block.data(), 1, static_cast<size_t>(n), to) != static_cast<size_t>(n)) {
+            return false;
+        }
+        length -= n;
     }
-    std::vector<uint8_t> out = *oldFile;
-    const size_t offset = static_cast<size_t>(GetInt32(out.data() + 4));
-    out.resize(std::max(out.size(), offset + body.size()));
-    std::copy(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
-    return out;
+    return true;
+}
+
+bool Put(const std::vector<uint8_t>& bytes, std::FILE* to) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), to) == bytes.size();
+}
+
+} // namespace
+
+bool WriteProjectFileForSave(std::FILE* out, const std::filesystem::path& oldFile,
+                             const SystemTime& createdTime, const ScrambleTables& tables,
+                             const SurveyStore& store) {
+    const std::vector<uint8_t> body = ProjectBodyBytes(store);
+    BinaryFile old(oldFile);
+    char magic[4];
+    const bool usable = old.IsOpen() && old.Size() >= kProjectHeaderBytes && old.Read(magic, 4) &&
+                        std::memcmp(magic, kProjectMagic, 4) == 0;
+    const int64_t offset = usable ? old.ReadInt32().value_or(-1) : -1;
+    if (offset < kProjectHeaderBytes || offset > old.Size()) {
+        return Put(ProjectHeaderBytes(createdTime, tables), out) && Put(body, out);
+    }
+    // Streamed, so that however large the old file is the save holds one block of it.
+    const int64_t tail = offset + static_cast<int64_t>(body.size());
+    return old.Seek(0) && CopyBytes(old, offset, out) && Put(body, out) &&
+           (old.Size() <= tail || (old.Seek(tail) && CopyBytes(old, old.Size() - tail, out)));
 }
 
 } // namespace orvex

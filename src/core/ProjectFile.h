@@ -4,6 +4,8 @@
 #include "ScrambleTables.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -45,11 +47,11 @@ std::vector<uint8_t> ProjectHeaderBytes(const SystemTime& createdTime,
 // The body listing the store's lines and points.
 std::vector<uint8_t> ProjectBodyBytes(const SurveyStore& store);
 
-// The project file as a save leaves it: the old file with the new body written at its
+// Writes the project file as a save leaves it: the old file with the new body written at its
 // dataOffset and its old tail kept, or a new header and the body when the old file is missing
-// or has no usable header.
-std::vector<uint8_t> ProjectFileForSave(const std::optional<std::vector<uint8_t>>& oldFile,
-                                        const SystemTime& createdTime, const ScrambleTables& tables,
-                                        const SurveyStore& store);
+// or has no usable header. False when a byte could not be read or written.
+bool WriteProjectFileForSave(std::FILE* out, const std::filesystem::path& oldFile,
+                             const SystemTime& createdTime, const ScrambleTables& tables,
+                             const SurveyStore& store);
 
 } // namespace orvex

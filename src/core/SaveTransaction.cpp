@@ -223,8 +223,8 @@ bool SaveTransaction::StagePointFile(const std::string& fileName,
     return true;
 }
 
-bool SaveTransaction::StageProjectFile(const std::vector<uint8_t>& bytes) {
-    if (!files_.WriteFile(Names(projectFile_, dataFolder_).partial, bytes)) {
+bool SaveTransaction::StageProjectFile(const std::function<bool(std::FILE*)>& write) {
+    if (!files_.WriteFileWith(Names(projectFile_, dataFolder_).partial, write)) {
         failedPath_ = projectFile_;
         return false;
     }

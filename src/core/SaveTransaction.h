@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +71,7 @@ public:
     BeginResult Begin();
     // Each staging step names the file in FailedPath() when it fails.
     bool StagePointFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
-    bool StageProjectFile(const std::vector<uint8_t>& bytes);
+    bool StageProjectFile(const std::function<bool(std::FILE*)>& write);
 
     enum class CommitResult { Done, TookEffectUnfinished, Failed };
     // Failed: the save did not take effect and nothing of it is left. TookEffectUnfinished: it

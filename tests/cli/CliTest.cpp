@@ -8,6 +8,7 @@
 #include "SurveySimulator.h"
 #include "TempDir.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -736,6 +738,47 @@ TEST(CliRefusal, AWorkingFolderThatWasDeletedEndsACommandNotTheProgram) {
         ASSERT_TRUE(WIFEXITED(wstatus)) << Describe(c.words) << ": ended by a signal";
         EXPECT_EQ(WEXITSTATUS(wstatus), c.status) << Describe(c.words);
     }
+}
+
+// Work and memory follow the data, not a number typed or a file's announced size.
+TEST(CliBounds, AHugeEndStopsWithTheCurvesAndAHollowProjectFileIsNotHeldWhole) {
+    TempDir dir;
+    const fs::path p = Simulate(dir, "c.prj");
+    const fs::path csv = dir / "all.csv";
+    const RunResult r = RunCli(dir, {"raw-csv", p.string(), "--line", "1", "--start", "0", "--end",
+                                     "2147483647", "-o", csv.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Record length 1200 at 10 us from zero index 100: the curves end at 10999 us.
+    const std::string text = TextOf(csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 11000);
+
+    // A project file that is mostly a hole after its body: the save streams it through.
+    constexpr uintmax_t kHollow = uintmax_t{256} << 20;
+    fs::resize_file(p, kHollow);
+    std::vector<std::string> argvText{ORVEX_CLI, "resave", p.string(), "--delete-point", "1:1"};
+    std::vector<char*> argv;
+    for (auto& w : argvText) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(ORVEX_CLI, argv.data());
+        _exit(98);
+    }
+    int wstatus = 0;
+    rusage usage{};
+    while (wait4(pid, &wstatus, 0, &usage) < 0) {
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_LT(static_cast<uintmax_t>(usage.ru_maxrss) * 1024, kHollow / 2)
+        << "the save held the project file in memory";
+    EXPECT_EQ(fs::file_size(p), kHollow); // the old tail is kept
+    FakeUi ui;
+    const auto doc = LoadDoc(ui, p);
+    EXPECT_EQ(doc->store.FindPoint(1, 1), nullptr);
+    EXPECT_NE(doc->store.FindPoint(1, 2), nullptr);
 }
 
 TEST(CliExitStatus, WrongMagicShowsTheProgramsMessage) {

@@ -2,6 +2,8 @@
 
 #include "FileSystem.h"
 
+#include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 namespace orvex::test {
@@ -25,6 +27,17 @@ public:
             return false;
         }
         return FileSystem::WriteFile(p, b);
+    }
+    bool WriteFileWith(const std::filesystem::path& p,
+                       const std::function<bool(std::FILE*)>& write) override {
+        if (Spoiled()) {
+            // Half the file, as on a full disk.
+            FileSystem::WriteFileWith(p, write);
+            std::error_code ec;
+            std::filesystem::resize_file(p, std::filesystem::file_size(p, ec) / 2, ec);
+            return false;
+        }
+        return FileSystem::WriteFileWith(p, write);
     }
     bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
         return !Spoiled() && FileSystem::Rename(from, to);
