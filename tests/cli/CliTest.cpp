@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -659,6 +660,7 @@ TEST(CliRefusal, NothingIsWrittenAndNothingElseIsLost) {
     const std::string nested = Simulate(dir, "sa/sub/p.prj").string();
     Simulate(dir, "sa/q.prj");
     test::WriteBytes(dir / "survey", {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
     struct Case {
         std::vector<std::string> words;
         int status;
@@ -676,7 +678,9 @@ TEST(CliRefusal, NothingIsWrittenAndNothingElseIsLost) {
         {{"resave", p, "--delete-point", "1:2", "--as", (dir / "survey.prj").string()},
          1,
          "项目未保存"},
-        {{"resave", p, "--as", "/dev/null"}, 1, "/dev/null"},
+        // A special file in the data folder's place (a pipe here, a device such as /dev/null
+        // elsewhere: the test never points a save at a file of the system's).
+        {{"resave", p, "--as", (dir / "pipe").string()}, 1, "pipe"},
         {{"resave", nested, "--delete-point", "1:2", "--as", (dir / "sa" / "sub.prj").string()},
          1,
          "项目未保存"},
@@ -690,7 +694,7 @@ TEST(CliRefusal, NothingIsWrittenAndNothingElseIsLost) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << Describe(c.words) << "\n" << r.err;
         EXPECT_EQ(Snapshot(dir.path()), before) << Describe(c.words);
     }
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
 // Started in a working folder that was deleted: what needs the folder fails with a message,

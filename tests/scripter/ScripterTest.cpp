@@ -192,6 +192,30 @@ TEST(Scripter, GridsAndDrawsARoofFloorSection) {
     ExpectImages(base, "垂直深度");
 }
 
+TEST(Scripter, LinksNamedLikeItsOutputsAreReplacedNotWrittenThrough) {
+    const TempDir dir, outside;
+    const fs::path data = dir / "s.dat";
+    WriteSection(data, RoofFloorPoints());
+    FakeUi ui;
+    const fs::path script = dir / "__tempScript.bas";
+    ASSERT_TRUE(WriteScript(script, RoofFloorScript(data.string()), ui));
+    for (const char* extension : {".grd", ".png", ".svg"}) {
+        WriteBytes(outside / (std::string("victim") + extension), {'v'});
+        fs::create_symlink(outside / (std::string("victim") + extension),
+                           dir / (std::string("s") + extension));
+    }
+    const Outcome r = RunScripter({"-x", script.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* extension : {".grd", ".png", ".svg"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(TextOf(outside / (std::string("victim") + extension)), "v");
+        const fs::path made = dir / (std::string("s") + extension);
+        EXPECT_FALSE(fs::is_symlink(made));
+        EXPECT_GT(fs::file_size(made), 100u);
+    }
+    ExpectImages(dir / "s", "垂直深度");
+}
+
 TEST(Scripter, GridsAndDrawsAnAdvanceFanBlankOutsideTheFan) {
     const TempDir dir;
     const fs::path data = dir / "矿 1_线0001_超前探_20_5000.dat";
