@@ -55,6 +55,9 @@ CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSetti
     row->addLayout(charts, 1);
     row->addWidget(BuildRightColumn(), 0);
     resize(1240, 790);
+    // A drag on either chart changes both: each shows the change at once.
+    connect(upperChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
+    connect(lowerChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
 
     Filling quiet(filling_);
     if (programSurferPath) {

@@ -18,8 +18,31 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
 
 using namespace orvex;
+
+namespace {
+
+// Where the point `index` of `series` is drawn on the chart's canvas.
+QPoint Pixel(const QwtChart& chart, int series, int index) {
+    return QPoint(
+        static_cast<int>(chart.canvasMap(QwtPlot::xBottom).transform(chart.PointX(series, index))),
+        static_cast<int>(chart.canvasMap(QwtPlot::yLeft).transform(chart.PointY(series, index))));
+}
+
+// The value the Qwt curve of `series` holds for its point `index`: what the chart draws.
+double DrawnY(const QwtChart& chart, int series, int index) {
+    const QwtPlotItemList curves = chart.itemList(QwtPlotItem::Rtti_PlotCurve);
+    return static_cast<const QwtPlotCurve*>(curves.at(series))->sample(index).y();
+}
+
+void MoveWithLeftButton(QWidget* canvas, QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+}
+
+} // namespace
 
 class PreprocessWidgetTest : public QObject {
     Q_OBJECT
@@ -119,6 +142,49 @@ private slots:
         QCOMPARE(ui_->messages.back().text, std::string("恢复当前点的原始数据"));
         QCOMPARE(ui_->messages.back().caption, std::string("数据预处理"));
         QVERIFY(dialog.logic().gateValues()[0] == dialog.logic().computedGateValues()[0]);
+    }
+
+    // Each step of a drag shows on both charts at once, without waiting for the mouse to pass
+    // over the other chart.
+    void aDragOnOneChartShowsOnTheOtherAtOnce() {
+        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        dialog.resize(1200, 800);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.manualCheck().setChecked(true);
+        QwtChart& upper = dialog.upperChart();
+        QwtChart& lower = dialog.lowerChart();
+        upper.replot();
+        lower.replot();
+
+        // A red marker of the upper chart: the lower chart's curve of that gate follows.
+        const int gate = 5;
+        const QPoint marker = Pixel(upper, 1, gate) - QPoint(2, 0);
+        const float before = dialog.logic().gateValues()[0][gate];
+        QTest::mousePress(upper.canvas(), Qt::LeftButton, Qt::NoModifier, marker);
+        MoveWithLeftButton(upper.canvas(), marker - QPoint(0, 40));
+        const float dragged = dialog.logic().gateValues()[0][gate];
+        QVERIFY(dragged > before);
+        QCOMPARE(DrawnY(lower, gate, 0), double{dragged});
+        QVERIFY(!lower.RedrawPending());
+        QTest::mouseRelease(upper.canvas(), Qt::LeftButton, Qt::NoModifier, marker);
+
+        // A point of the lower chart: pressing it makes its point current on the upper chart as
+        // in the tree, and dragging it moves that point's red marker.
+        const int position = 2;
+        const QPoint point = Pixel(lower, 0, position) - QPoint(1, 0);
+        QTest::mousePress(lower.canvas(), Qt::LeftButton, Qt::NoModifier, point);
+        QCOMPARE(dialog.pointTree().currentItem()->text(0), QString("点号0003"));
+        QCOMPARE(upper.Header(), std::string("归一化电压曲线 [点号0003]"));
+        QCOMPARE(DrawnY(upper, 1, 0), double{dialog.logic().gateValues()[position][0]});
+        QVERIFY(!upper.RedrawPending());
+        const float pressed = dialog.logic().gateValues()[position][0];
+        MoveWithLeftButton(lower.canvas(), point - QPoint(0, 20));
+        const float moved = dialog.logic().gateValues()[position][0];
+        QVERIFY(moved > pressed);
+        QCOMPARE(DrawnY(upper, 1, 0), double{moved});
+        QVERIFY(!upper.RedrawPending());
+        QTest::mouseRelease(lower.canvas(), Qt::LeftButton, Qt::NoModifier, point);
     }
 
     void aTypedCountRebuildsTheListAndABadOneIsRefused() {
