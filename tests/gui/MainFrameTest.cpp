@@ -397,6 +397,7 @@ private slots:
     void saveAsWritesAProjectThatLoadsBackEqual();
     void cancelledLoadLeavesAnEmptyProjectAndAWorkingWindow();
     void saveAfterACancelledLoadKeepsTheProject();
+    void chartsShowNothingOfAProjectNoLongerLoaded();
     void cancelledSaveLeavesEveryFileAsItWas();
 };
 
@@ -1019,6 +1020,44 @@ void MainFrameTest::saveAfterACancelledLoadKeepsTheProject() {
     QVERIFY(Snapshot(s.projectDir.path()) == files);
     s.Open();
     QCOMPARE(s.doc.store.lineCount(), 2);
+}
+
+// What is not loaded is not shown: neither the curves a cancelled load had read, nor those of
+// the project before one that could not be read.
+void MainFrameTest::chartsShowNothingOfAProjectNoLongerLoaded() {
+    Session s;
+    auto expectEmpty = [&s] {
+        for (QwtChart* chart : {&s.Decay(), &s.Profile()}) {
+            QCOMPARE(chart->SeriesCount(), 0);
+            QCOMPARE(Q(chart->Header()), QString());
+            QCOMPARE(Q(chart->AxisTitle(ChartAxis::Left)), QString());
+            QVERIFY(!chart->RedrawPending());
+        }
+    };
+    // The progress window lets the views draw the curves read so far, as on the screen.
+    int drawnDuringLoad = 0;
+    s.ui.onProgress = [&s, &drawnDuringLoad] {
+        QCoreApplication::processEvents();
+        drawnDuringLoad = std::max(drawnDuringLoad, s.frame->decayView().chart().SeriesCount());
+    };
+    s.ui.cancelAtCheck = s.ui.cancelChecks + 3;
+    s.Open();
+    QVERIFY(drawnDuringLoad > 0);
+    QVERIFY(s.doc.store.lines.empty());
+    expectEmpty();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    s.ui.onProgress = nullptr;
+    s.Open();
+    QCOMPARE(s.Profile().SeriesCount(), 24);
+    const fs::path notAProject = s.projectDir / "other.prj";
+    WriteBytes(notAProject, {'V', 'R', 'L', 0});
+    s.Open(notAProject);
+    QCOMPARE(s.ui.MessageTexts(), std::vector<std::string>{"工程文件类型错误"});
+    QVERIFY(s.doc.store.lines.empty());
+    expectEmpty();
 }
 
 void MainFrameTest::cancelledSaveLeavesEveryFileAsItWas() {
