@@ -114,15 +114,20 @@ QWidget* CDlgDataPreprocess::BuildRightColumn() {
             gateGrid->addWidget(new QLabel("us", gates), f, 2);
         }
         const auto field = static_cast<Field>(f);
-        connect(gateFields_[f], &UpDownField::edited, this, [this, field] {
+        // A field is checked when the user commits it, not at every key.
+        connect(gateFields_[f], &UpDownField::committed, this, [this, field] {
             if (!filling_) {
-                logic_.OnGateFieldEdited(field);
+                logic_.OnGateFieldCommitted(field);
                 Redraw();
             }
         });
-        // Only the count has an up-down; the arrow keys step it too.
+        // Only the count has an up-down; the arrow keys step it too. A step commits what was
+        // typed first, as Enter does.
         connect(gateFields_[f], &UpDownField::stepped, this, [this, field](bool up) {
             if (field == GateCount && !filling_) {
+                for (UpDownField* typed : gateFields_) {
+                    typed->CommitTyped();
+                }
                 Filling quiet(filling_);
                 logic_.OnGateUpDown(up);
                 Redraw();

@@ -139,10 +139,12 @@ template <class W> std::shared_ptr<ShownScript> WhenShown(std::function<void(W&)
     return result;
 }
 
-// Replaces the text of a dialog field as typed, key by key.
+// Replaces the text of a dialog field as typed, key by key, and leaves the field.
 void Type(UpDownField* field, const QString& text) {
     field->edit()->clear();
     QTest::keyClicks(field->edit(), text);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field->edit(), &leave);
 }
 
 struct Series {
@@ -786,7 +788,8 @@ void MainFrameTest::multiChannelDialogStoresItsValuesAndListsTheGates() {
         shownAtStart = list();
         Type(dialog.field(0), "10");
         Type(dialog.field(1), "1000");
-        Type(dialog.field(2), "10"); // "1" on the way: refused with a message
+        Type(dialog.field(2), "1"); // refused with a message
+        Type(dialog.field(2), "10");
         typed = list();
         QTest::keyClick(dialog.field(2)->edit(), Qt::Key_Up);
         stepped = list();

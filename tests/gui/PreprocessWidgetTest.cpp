@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <qwt_plot_canvas.h>
@@ -192,12 +193,73 @@ private slots:
         QLineEdit* count = dialog.gateField(PreprocessView::GateCount).edit();
         count->selectAll();
         QTest::keyClicks(count, "12");
+        QTest::keyClick(count, Qt::Key_Return);
         QCOMPARE(dialog.gateList().topLevelItemCount(), 12);
         count->selectAll();
         QTest::keyClicks(count, "1");
+        QTest::keyClick(count, Qt::Key_Return);
         QCOMPARE(ui_->messages.back().text, std::string("时间段必须大于2"));
         QCOMPARE(dialog.gateList().topLevelItemCount(), 12);
         QCOMPARE(dialog.logic().gateSettings().count, 12);
+    }
+
+    // Typing into a gate field asks nothing; the field is checked when the user commits it: Enter,
+    // leaving the field, or the arrows of the count. Each commit is checked once.
+    void aGateFieldIsCheckedWhenCommittedNotAtEachKey() {
+        CDlgDataPreprocess dialog(*doc_, *ui_, {200, 10000, 24}, doc_->sampleInterval);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit* end = dialog.gateField(PreprocessView::GateEnd).edit();
+        QLineEdit* count = dialog.gateField(PreprocessView::GateCount).edit();
+        auto typeInto = [](QLineEdit* field, const char* keys) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, keys);
+            QCOMPARE(field->text(), QString(keys));
+        };
+
+        // 8, 80 and 800 lie below the start: only the whole 8000 is taken, on Enter.
+        typeInto(end, "8000");
+        QVERIFY(ui_->messages.empty());
+        QCOMPARE(dialog.logic().gateSettings().end, 10000);
+        QTest::keyClick(end, Qt::Key_Return);
+        QVERIFY(ui_->messages.empty());
+        QCOMPARE(dialog.logic().gateSettings().end, 8000);
+
+        // An end below the start, committed by leaving the field: the refusal as ever, once.
+        typeInto(end, "150");
+        QVERIFY(ui_->messages.empty());
+        count->setFocus();
+        QVERIFY(!end->hasFocus());
+        QCOMPARE(ui_->MessageTexts(),
+                 std::vector<std::string>{"时间道起点必须小于终点（终点不超过最短曲线的末端）"});
+        QCOMPARE(ui_->messages[0].caption, std::string("数据预处理"));
+        end->setFocus();
+        QTest::keyClick(end, Qt::Key_Return);
+        QCOMPARE(ui_->messages.size(), size_t{1});
+        QCOMPARE(dialog.logic().gateSettings().end, 8000);
+
+        // A count typed and stepped with the arrow key: "1" on the way asks nothing.
+        typeInto(end, "8000");
+        typeInto(count, "15");
+        QTest::keyClick(count, Qt::Key_Up);
+        QCOMPARE(ui_->messages.size(), size_t{1});
+        QCOMPARE(count->text(), QString("16"));
+        QCOMPARE(dialog.logic().gateSettings().count, 16);
+        QCOMPARE(dialog.gateList().topLevelItemCount(), 16);
+
+        // The arrow buttons take no focus: a start still being typed is committed before the step.
+        typeInto(dialog.gateField(PreprocessView::GateStart).edit(), "300");
+        for (QToolButton* arrow :
+             dialog.gateField(PreprocessView::GateCount).findChildren<QToolButton*>()) {
+            if (arrow->arrowType() == Qt::UpArrow) {
+                arrow->click();
+            }
+        }
+        QCOMPARE(dialog.logic().gateSettings().start, 300);
+        QCOMPARE(dialog.logic().gateSettings().count, 17);
+        QCOMPARE(dialog.gateList().topLevelItem(0)->text(0), QString("    300 us"));
+        QCOMPARE(ui_->messages.size(), size_t{1});
     }
 
     // Pressing the two export buttons on a simulated survey, through the real export dialogs and
