@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "CAboutDlg.h"
 #include "CDlgMultiSegSet.h"
+#include "CDlgRawDataExport.h"
 #include "CDlgViewTime.h"
 #include "CMainFrame.h"
 #include "CMultiSegView.h"
@@ -12,6 +13,7 @@
 #include "COrvexView.h"
 #include "FakeUi.h"
 #include "QwtChart.h"
+#include "RawCsvExport.h"
 #include "SignalProcessing.h"
 #include "SurveySimulator.h"
 #include "SurveyStore.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -400,6 +403,7 @@ private slots:
     void cancelledLoadLeavesAnEmptyProjectAndAWorkingWindow();
     void saveAfterACancelledLoadKeepsTheProject();
     void chartsShowNothingOfAProjectNoLongerLoaded();
+    void rawExportNamesItsFileAfterTheChosenLine();
     void cancelledSaveLeavesEveryFileAsItWas();
 };
 
@@ -1061,6 +1065,61 @@ void MainFrameTest::chartsShowNothingOfAProjectNoLongerLoaded() {
     QCOMPARE(s.ui.MessageTexts(), std::vector<std::string>{"工程文件类型错误"});
     QVERIFY(s.doc.store.lines.empty());
     expectEmpty();
+}
+
+// The raw export's default file name follows the line and the range chosen, so that an export
+// of line 2 never lands in the file named for line 1; a name the user typed stays. The progress
+// bar and the result text are cleared once they no longer tell of what is chosen.
+void MainFrameTest::rawExportNamesItsFileAfterTheChosenLine() {
+    Session s;
+    s.Open();
+    auto named = [&s](int line) {
+        return s.projectDir / (line == 1 ? "survey_线0001_原始数据_100_200.csv"
+                                         : "survey_线0002_原始数据_100_200.csv");
+    };
+    const fs::path mine = s.projectDir / "mine.csv";
+    const auto script = WhenShown<CDlgRawDataExport>([&](CDlgRawDataExport& dialog) {
+        QPushButton* run = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            run = b->text() == "导出" ? b : run;
+        }
+        QVERIFY(run);
+        QCOMPARE(dialog.fileEdit().text(),
+                 Q((s.projectDir / "survey_线0001_原始数据_100_10000.csv").string()));
+        Type(&dialog.field(1), "200");
+        QCOMPARE(dialog.fileEdit().text(), Q(named(1).string()));
+        run->click();
+        QCOMPARE(dialog.progressBar().value(), 100);
+        QCOMPARE(dialog.resultText().text(), QString("导出成功"));
+
+        dialog.lineCombo().setCurrentIndex(1);
+        QCOMPARE(dialog.fileEdit().text(), Q(named(2).string()));
+        QCOMPARE(dialog.progressBar().value(), 0);
+        QCOMPARE(dialog.resultText().text(), QString());
+        run->click();
+        QCOMPARE(dialog.progressBar().value(), 100);
+
+        // A name of the user's own is kept when the line changes.
+        dialog.fileEdit().selectAll();
+        QTest::keyClicks(&dialog.fileEdit(), Q(mine.string()));
+        QCOMPARE(dialog.progressBar().value(), 0);
+        dialog.lineCombo().setCurrentIndex(0);
+        QCOMPARE(dialog.fileEdit().text(), Q(mine.string()));
+        run->click();
+        QCOMPARE(dialog.resultText().text(), QString("导出成功"));
+        dialog.reject();
+    });
+    s.frame->OnRawDataExport();
+    QVERIFY(script->ran && script->closedByScript);
+
+    // Each file holds the line its name says.
+    TempDir expected;
+    for (const auto& [line, file] : {std::pair{1, named(1)}, {2, named(2)}, {1, mine}}) {
+        const fs::path wanted = expected / "line.csv";
+        QCOMPARE(ExportRawData(100, 200, wanted, s.doc.store.FindLine(line)),
+                 RawExportResult::Succeeded);
+        QVERIFY2(ReadBytes(file) == ReadBytes(wanted), file.string().c_str());
+    }
 }
 
 void MainFrameTest::cancelledSaveLeavesEveryFileAsItWas() {
