@@ -35,4 +35,6 @@ inline constexpr const char* kSaveAsTitle = "保存项目";
 inline constexpr const char* kProjectFilter = "Project Files (*.prj);;All Files (*)";
 inline constexpr const char* kDefaultProjectName = "工程%04d";
 
+inline constexpr const char* kNoDirection = "请至少选择一个方向";
+
 } // namespace orvex::text

@@ -1,5 +1,6 @@
 #include "SectionComputation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvex {
@@ -17,6 +18,11 @@ constexpr double kDepthSearchStart = 1000000.0;
 
 double LoopArea(float side) {
     return static_cast<double>(side * side);
+}
+
+bool AnyDirectionSelected(const SectionSettings& settings) {
+    return std::find(settings.angleSelected.begin(), settings.angleSelected.end(), true) !=
+           settings.angleSelected.end();
 }
 
 SectionTable ComputeResistivity(const std::vector<std::vector<float>>& gateValues,

@@ -27,6 +27,9 @@ using SectionTable = std::vector<std::vector<double>>;
 // The side of a square loop as typed (single precision) to the area the formulas use.
 double LoopArea(float side);
 
+// A fan needs at least one direction.
+bool AnyDirectionSelected(const SectionSettings& settings);
+
 // Apparent resistivity of every gate value: 632000 x (Ntx Atx)^(2/3) x (Nrx Arx)^(2/3) x
 // V^(-2/3) x t^(-5/3), V in uV/A, t in us, formed left to right.
 SectionTable ComputeResistivity(const std::vector<std::vector<float>>& gateValues,

@@ -262,6 +262,43 @@ private slots:
         QCOMPARE(ui_->messages.size(), size_t{1});
     }
 
+    // An advance export without a direction is refused while its dialog is open: the user
+    // picks a direction and keeps everything typed.
+    void anAdvanceWithoutADirectionIsRefusedWhileItsDialogIsOpen() {
+        CDlgAdvNew dialog(*ui_, "/data/fan.dat", "/data/fan.bln");
+        dialog.show();
+        QLineEdit* receiverTurns = nullptr;
+        for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) {
+            receiverTurns = e->text() == "40" ? e : receiverTurns;
+        }
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            ok = b->text() == "OK" ? b : ok;
+        }
+        QVERIFY(receiverTurns && ok);
+        receiverTurns->selectAll();
+        QTest::keyClicks(receiverTurns, "7");
+        for (int k = 0; k < 13; ++k) {
+            dialog.direction(k).setChecked(false);
+        }
+        ok->click();
+        QCOMPARE(ui_->MessageTexts(), std::vector<std::string>{"请至少选择一个方向"});
+        QCOMPARE(ui_->messages[0].caption, std::string("数据预处理"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(receiverTurns->text(), QString("7"));
+
+        dialog.direction(6).setChecked(true);
+        ok->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ui_->messages.size(), size_t{1});
+        QCOMPARE(dialog.settings().receiverTurns, 7);
+        QCOMPARE(dialog.settings().sectionFile, std::string("/data/fan.dat"));
+        for (int k = 0; k < 13; ++k) {
+            QCOMPARE(dialog.settings().angleSelected[static_cast<size_t>(k)], k == 6);
+        }
+    }
+
     // Pressing the two export buttons on a simulated survey, through the real export dialogs and
     // the section renderer that stands in for Surfer, leaves the section, its grid and its
     // pictures beside each other, and shows the picture.
