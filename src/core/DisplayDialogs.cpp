@@ -51,8 +51,8 @@ void MultiSegDialog::Start() {
     RebuildList();
 }
 
-// While the user types, a field that is not (yet) an integer is left alone; OK refuses it.
-void MultiSegDialog::OnFieldEdited(Field field) {
+// A field that is not an integer is left alone here; OK refuses it.
+void MultiSegDialog::OnFieldCommitted(Field field) {
     if (!TakeValues(false)) {
         return;
     }

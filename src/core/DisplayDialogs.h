@@ -66,7 +66,8 @@ public:
     std::vector<int32_t> gateTimes;
 
     void Start();
-    void OnFieldEdited(Field field);
+    // The user committed a field (Enter, leaving it).
+    void OnFieldCommitted(Field field);
     void OnUpDown(Field field, bool up);
 
 protected:

@@ -185,13 +185,14 @@ void PreprocessDialog::ApplyGateSettings(const GateSettings& wanted) {
     Redraw();
 }
 
-// While the user types, a field that is not (yet) a whole number is left alone.
-void PreprocessDialog::OnGateFieldEdited(PreprocessView::Field) {
+// A field that is not a whole number is refused; the setting in force stays.
+void PreprocessDialog::OnGateFieldCommitted(PreprocessView::Field) {
     GateSettings wanted;
     const auto start = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateStart));
     const auto end = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateEnd));
     const auto count = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateCount));
     if (!start || !end || !count) {
+        ui_.ShowMessage(text::kEnterInteger, text::kAppName, MessageButtons::Ok);
         return;
     }
     wanted.start = *start;

@@ -64,7 +64,9 @@ public:
     void Start();
     void SelectLine(int index);
     void SelectPoint(int position);
-    void OnGateFieldEdited(PreprocessView::Field field);
+    // The user committed a gate field (Enter, leaving it): the three fields are taken and, when
+    // the computation can use them, become the setting in force.
+    void OnGateFieldCommitted(PreprocessView::Field field);
     void OnGateUpDown(bool up);
     void ToggleUpperAxes();
     void SetManualEdit(bool on) { manualEdit_ = on; }

@@ -8,10 +8,18 @@
 
 namespace orvex {
 
-RawExportDialog::RawExportDialog(UiServices& ui, DialogFields& fields, SurveyStore& store,
+namespace {
+
+constexpr const char* kExportSucceeded = "导出成功";
+constexpr const char* kExportFailed = "导出失败";
+
+} // namespace
+
+RawExportDialog::RawExportDialog(UiServices& ui, RawExportView& view, SurveyStore& store,
                                  int32_t start, int32_t end, const std::string& projectFileName,
                                  const std::string& dataFolder)
-    : IntegerFieldDialog(ui, fields), rawStartTime(start), rawEndTime(end), store_(store) {
+    : IntegerFieldDialog(ui, view), rawStartTime(start), rawEndTime(end), view_(view),
+      store_(store) {
     const auto dot = projectFileName.rfind('.');
     projectName_ = dot == std::string::npos ? projectFileName : projectFileName.substr(0, dot);
     // The data folder lies beside the project file: its parent is the project's folder.
@@ -25,6 +33,28 @@ RawExportDialog::RawExportDialog(UiServices& ui, DialogFields& fields, SurveySto
 std::string RawExportDialog::DefaultName() const {
     return RawCsvFileName(projectName_, rawLine ? rawLine->lineNumber : 0, rawStartTime,
                           rawEndTime);
+}
+
+void RawExportDialog::FollowDefaultName() {
+    if (ownFile_ || !rawLine) {
+        return;
+    }
+    const std::string name = (std::filesystem::path(projectFolder_) / DefaultName()).string();
+    if (name != rawFile) {
+        rawFile = name;
+        view_.SetFileText(rawFile);
+    }
+}
+
+void RawExportDialog::ClearOutcome() {
+    view_.SetProgress(0);
+    view_.SetResultText("");
+}
+
+void RawExportDialog::Show() {
+    ShowValues();
+    view_.SetFileText(rawFile);
+    ClearOutcome();
 }
 
 std::vector<std::string> RawExportDialog::LineItems() const {
@@ -43,6 +73,8 @@ void RawExportDialog::SelectLine(int index) {
     }
     const size_t k = index >= 0 && index < store_.lineCount() ? static_cast<size_t>(index) : 0;
     rawLine = store_.lines[k].get();
+    FollowDefaultName();
+    ClearOutcome();
 }
 
 void RawExportDialog::OnUpDown(Field field, bool up) {
@@ -54,6 +86,27 @@ void RawExportDialog::OnUpDown(Field field, bool up) {
         --v;
     }
     ShowValues();
+    FollowDefaultName();
+    ClearOutcome();
+}
+
+// A field that is not an integer is left alone here; Export refuses it.
+void RawExportDialog::OnFieldCommitted() {
+    const int32_t start = rawStartTime;
+    const int32_t end = rawEndTime;
+    if (TakeValues(false) && (rawStartTime != start || rawEndTime != end)) {
+        FollowDefaultName();
+        ClearOutcome();
+    }
+}
+
+void RawExportDialog::OnFileEdited(const std::string& text) {
+    if (text == rawFile) {
+        return;
+    }
+    rawFile = text;
+    ownFile_ = !text.empty();
+    ClearOutcome();
 }
 
 bool RawExportDialog::Browse() {
@@ -68,15 +121,27 @@ bool RawExportDialog::Browse() {
         return false;
     }
     rawFile = *chosen;
+    ownFile_ = true;
     ShowValues();
+    view_.SetFileText(rawFile);
+    ClearOutcome();
     return true;
 }
 
-RawExportResult RawExportDialog::Export(const std::function<void(int)>& progress) {
+RawExportResult RawExportDialog::Export() {
+    ClearOutcome();
     if (!TakeValues(true)) {
         return RawExportResult::NotRun;
     }
-    return ExportRawData(rawStartTime, rawEndTime, rawFile, rawLine, progress);
+    FollowDefaultName();
+    const RawExportResult r = ExportRawData(rawStartTime, rawEndTime, rawFile, rawLine,
+                                            [this](int percent) { view_.SetProgress(percent); });
+    if (r == RawExportResult::Succeeded) {
+        view_.SetResultText(kExportSucceeded);
+    } else if (r == RawExportResult::Failed) {
+        view_.SetResultText(kExportFailed);
+    }
+    return r;
 }
 
 } // namespace orvex

@@ -1,5 +1,8 @@
 #include "SectionComputation.h"
 
+#include "Messages.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace orvex {
@@ -17,6 +20,12 @@ constexpr double kDepthSearchStart = 1000000.0;
 
 double LoopArea(float side) {
     return static_cast<double>(side * side);
+}
+
+std::string DirectionProblem(const SectionSettings& settings) {
+    const auto selected =
+        std::count(settings.angleSelected.begin(), settings.angleSelected.end(), true);
+    return selected == 0 ? text::kNoDirection : selected == 1 ? text::kOneDirection : "";
 }
 
 SectionTable ComputeResistivity(const std::vector<std::vector<float>>& gateValues,

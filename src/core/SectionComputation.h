@@ -27,6 +27,10 @@ using SectionTable = std::vector<std::vector<double>>;
 // The side of a square loop as typed (single precision) to the area the formulas use.
 double LoopArea(float side);
 
+// Why the selected directions make no fan: none, or a single ray that spans no area; empty
+// when there are two or more.
+std::string DirectionProblem(const SectionSettings& settings);
+
 // Apparent resistivity of every gate value: 632000 x (Ntx Atx)^(2/3) x (Nrx Arx)^(2/3) x
 // V^(-2/3) x t^(-5/3), V in uV/A, t in us, formed left to right.
 SectionTable ComputeResistivity(const std::vector<std::vector<float>>& gateValues,

@@ -109,10 +109,8 @@ SectionOutcome WriteRoofFloorSection(const SectionInput& in, SectionSettings& s)
 }
 
 SectionOutcome WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
-    const size_t selected =
-        static_cast<size_t>(std::count(s.angleSelected.begin(), s.angleSelected.end(), true));
-    if (selected == 0) {
-        return {SectionResult::Refused, text::kNoDirection};
+    if (std::string problem = DirectionProblem(s); !problem.empty()) {
+        return {SectionResult::Refused, problem};
     }
     if (std::string problem = ScriptPathProblem(s.sectionFile); !problem.empty()) {
         return {SectionResult::Refused, problem};
@@ -124,7 +122,7 @@ SectionOutcome WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
     }
     // Each selected direction takes the next point of the line; one ray alone spans no area.
     const size_t points = std::min(in.line->points.size(), resistivity.size());
-    if (std::min(selected, points) < 2) {
+    if (points < 2) {
         return {SectionResult::Refused, text::kOneDirection};
     }
     std::optional<float> start;

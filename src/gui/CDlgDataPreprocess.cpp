@@ -55,6 +55,9 @@ CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSetti
     row->addLayout(charts, 1);
     row->addWidget(BuildRightColumn(), 0);
     resize(1240, 790);
+    // A drag on either chart changes both: each shows the change at once.
+    connect(upperChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
+    connect(lowerChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
 
     Filling quiet(filling_);
     if (programSurferPath) {
@@ -111,15 +114,20 @@ QWidget* CDlgDataPreprocess::BuildRightColumn() {
             gateGrid->addWidget(new QLabel("us", gates), f, 2);
         }
         const auto field = static_cast<Field>(f);
-        connect(gateFields_[f], &UpDownField::edited, this, [this, field] {
+        // A field is checked when the user commits it, not at every key.
+        connect(gateFields_[f], &UpDownField::committed, this, [this, field] {
             if (!filling_) {
-                logic_.OnGateFieldEdited(field);
+                logic_.OnGateFieldCommitted(field);
                 Redraw();
             }
         });
-        // Only the count has an up-down; the arrow keys step it too.
+        // Only the count has an up-down; the arrow keys step it too. A step commits what was
+        // typed first, as Enter does.
         connect(gateFields_[f], &UpDownField::stepped, this, [this, field](bool up) {
             if (field == GateCount && !filling_) {
+                for (UpDownField* typed : gateFields_) {
+                    typed->CommitTyped();
+                }
                 Filling quiet(filling_);
                 logic_.OnGateUpDown(up);
                 Redraw();

@@ -26,8 +26,8 @@ CDlgMultiSegSet::CDlgMultiSegSet(UiServices& ui, int32_t gateStart, int32_t gate
         const auto which = static_cast<MultiSegDialog::Field>(f);
         connect(fields_[f], &UpDownField::stepped, this,
                 [this, which](bool up) { logic_.OnUpDown(which, up); });
-        connect(fields_[f], &UpDownField::edited, this,
-                [this, which] { logic_.OnFieldEdited(which); });
+        connect(fields_[f], &UpDownField::committed, this,
+                [this, which] { logic_.OnFieldCommitted(which); });
     }
     grid->addWidget(new QLabel(tr("时间段列表"), this), 3, 0, 1, 3);
     list_->setHeaderHidden(true);

@@ -191,6 +191,11 @@ void CDlgAdvNew::accept() {
     if (!fields_->Take(ui_, settings_)) {
         return;
     }
+    // Refused while the dialog is open, so that nothing typed is lost.
+    if (const std::string problem = DirectionProblem(settings_); !problem.empty()) {
+        ui_.ShowMessage(problem, text::kPreprocessCaption, MessageButtons::Ok);
+        return;
+    }
     settings_.sectionFile = data_->text().toStdString();
     QDialog::accept();
 }

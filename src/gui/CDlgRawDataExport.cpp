@@ -32,6 +32,7 @@ CDlgRawDataExport::CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t
         const auto which = static_cast<RawExportDialog::Field>(f);
         connect(fields_[f], &UpDownField::stepped, this,
                 [this, which](bool up) { logic_.OnUpDown(which, up); });
+        connect(fields_[f], &UpDownField::committed, this, [this] { logic_.OnFieldCommitted(); });
     }
     grid->addWidget(new QLabel(tr("数据文件"), this), 3, 0);
     fileEdit_->setMinimumWidth(360);
@@ -56,30 +57,17 @@ CDlgRawDataExport::CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t
     }
     connect(lineCombo_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int k) { logic_.SelectLine(k); });
-    connect(browse, &QPushButton::clicked, this, [this] {
-        if (logic_.Browse()) {
-            fileEdit_->setText(QString::fromStdString(logic_.rawFile));
-        }
-    });
+    connect(fileEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { logic_.OnFileEdited(text.toStdString()); });
+    connect(browse, &QPushButton::clicked, this, [this] { logic_.Browse(); });
     connect(run, &QPushButton::clicked, this, &CDlgRawDataExport::RunExport);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     logic_.Show();
-    fileEdit_->setText(QString::fromStdString(logic_.rawFile));
 }
 
 void CDlgRawDataExport::RunExport() {
-    logic_.rawFile = fileEdit_->text().toStdString();
-    result_->clear();
-    const RawExportResult r = logic_.Export([this](int percent) {
-        if (percent != progress_->value()) {
-            progress_->setValue(percent);
-        }
-    });
-    if (r == RawExportResult::Succeeded) {
-        result_->setText(tr("导出成功"));
-    } else if (r == RawExportResult::Failed) {
-        result_->setText(tr("导出失败"));
-    }
+    logic_.OnFileEdited(fileEdit_->text().toStdString());
+    logic_.Export();
 }
 
 std::string CDlgRawDataExport::FieldText(int field) const {
@@ -88,6 +76,20 @@ std::string CDlgRawDataExport::FieldText(int field) const {
 
 void CDlgRawDataExport::SetFieldText(int field, const std::string& text) {
     fields_[field]->setText(QString::fromStdString(text));
+}
+
+void CDlgRawDataExport::SetFileText(const std::string& text) {
+    fileEdit_->setText(QString::fromStdString(text));
+}
+
+void CDlgRawDataExport::SetProgress(int percent) {
+    if (percent != progress_->value()) {
+        progress_->setValue(percent);
+    }
+}
+
+void CDlgRawDataExport::SetResultText(const std::string& text) {
+    result_->setText(QString::fromStdString(text));
 }
 
 } // namespace orvex

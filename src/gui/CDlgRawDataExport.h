@@ -14,7 +14,7 @@ namespace orvex {
 class UpDownField;
 
 // "原始数据导出": the normalised curves of a line as a CSV table.
-class CDlgRawDataExport : public QDialog, public DialogFields {
+class CDlgRawDataExport : public QDialog, public RawExportView {
     Q_OBJECT
 public:
     CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t start, int32_t end,
@@ -31,6 +31,9 @@ public:
 
     std::string FieldText(int field) const override;
     void SetFieldText(int field, const std::string& text) override;
+    void SetFileText(const std::string& text) override;
+    void SetProgress(int percent) override;
+    void SetResultText(const std::string& text) override;
 
 private:
     QComboBox* lineCombo_;

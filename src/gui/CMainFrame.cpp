@@ -299,7 +299,11 @@ void CMainFrame::UpdateAllViews() {
     profileView_->Invalidate();
 }
 
+// The store was emptied: before a project is read, and when a load was cancelled. Nothing of
+// what the views drew before stays on the screen.
 void CMainFrame::ProjectReset() {
+    decayView_->Clear();
+    profileView_->Clear();
     linesFolded_ = false;
     pointsFolded_ = false;
     lineFoldButton_->setText(Q("收起线数据"));

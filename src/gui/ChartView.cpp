@@ -31,4 +31,12 @@ void ChartView::RedrawNow() {
     chart_->RedrawIfChanged();
 }
 
+void ChartView::Clear() {
+    chart_->RemoveAllSeries();
+    chart_->SetHeader("");
+    chart_->SetAxisTitle(ChartAxis::Left, "");
+    chart_->SetAxisTitle(ChartAxis::Bottom, "");
+    chart_->RedrawIfChanged();
+}
+
 } // namespace orvex

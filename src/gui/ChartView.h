@@ -18,6 +18,8 @@ public:
     void Invalidate();
     // Rebuilds the chart now when a redraw is pending.
     void RedrawNow();
+    // Empties the chart now: what it showed belongs to a project no longer loaded.
+    void Clear();
 
 private:
     std::function<void(QwtChart&)> draw_;

@@ -270,24 +270,24 @@ bool QwtChart::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress: {
             const auto* e = static_cast<QMouseEvent*>(event);
             listener_->OnChartMouseDown(MouseButton(e->button()), e->pos().x(), e->pos().y());
-            RedrawIfChanged();
-            return true;
+            break;
         }
         case QEvent::MouseMove: {
             const auto* e = static_cast<QMouseEvent*>(event);
             listener_->OnChartMouseMove(e->pos().x(), e->pos().y());
-            RedrawIfChanged();
-            return true;
+            break;
         }
         case QEvent::MouseButtonRelease: {
             const auto* e = static_cast<QMouseEvent*>(event);
             listener_->OnChartMouseUp(MouseButton(e->button()), e->pos().x(), e->pos().y());
-            RedrawIfChanged();
-            return true;
-        }
-        default:
             break;
         }
+        default:
+            return QwtPlot::eventFilter(watched, event);
+        }
+        RedrawIfChanged();
+        emit mouseHandled();
+        return true;
     }
     return QwtPlot::eventFilter(watched, event);
 }

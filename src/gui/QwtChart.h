@@ -43,6 +43,13 @@ public:
     bool IsLogarithmic(ChartAxis axis) const;
     // Redraws now if anything changed since the last redraw.
     void RedrawIfChanged();
+    // Changes made since the last redraw, not yet on the screen.
+    bool RedrawPending() const { return changed_; }
+
+signals:
+    // The mouse listener has handled a press, move or release on the canvas; what it changed
+    // on other charts is drawn by whoever owns them.
+    void mouseHandled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -43,7 +43,15 @@ UpDownField::UpDownField(bool digitsOnly, QWidget* parent)
     row->addLayout(arrows);
     connect(up, &QToolButton::clicked, this, [this] { emit stepped(true); });
     connect(down, &QToolButton::clicked, this, [this] { emit stepped(false); });
-    connect(edit_, &QLineEdit::textEdited, this, [this] { emit edited(); });
+    // Enter and the focus leaving the edit; a text committed once is not committed again.
+    connect(edit_, &QLineEdit::editingFinished, this, &UpDownField::CommitTyped);
+}
+
+void UpDownField::CommitTyped() {
+    if (edit_->isModified()) {
+        edit_->setModified(false); // a message box taking the focus does not commit it again
+        emit committed();
+    }
 }
 
 QString UpDownField::text() const {

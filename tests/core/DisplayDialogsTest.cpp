@@ -121,10 +121,10 @@ class MultiSegDialogTest : public ::testing::Test {
 protected:
     MultiSegDialogTest() { dialog.Start(); }
 
-    // Types into a field, as the edit's change notification reports it.
+    // Types into a field and commits it.
     void Type(MultiSegDialog::Field field, const std::string& text) {
         fields.texts[field] = text;
-        dialog.OnFieldEdited(field);
+        dialog.OnFieldCommitted(field);
     }
 
     FakeUi ui;

@@ -462,7 +462,7 @@ TEST_F(PreprocessDialogTest, GateFieldEditsRecompute) {
         DragUpper(0, 42.0);
         const int rebuilds = lower.removeAllCount;
         SetFields(c.start, c.end, c.count);
-        dialog->OnGateFieldEdited(PreprocessView::GateCount);
+        dialog->OnGateFieldCommitted(PreprocessView::GateCount);
         EXPECT_EQ(dialog->gateSettings().start, c.used.start);
         EXPECT_EQ(dialog->gateSettings().end, c.used.end);
         EXPECT_EQ(dialog->gateSettings().count, c.used.count);
@@ -479,7 +479,7 @@ TEST_F(PreprocessDialogTest, GateFieldEditsRecompute) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(PreprocessDialogTest, FieldsThatAreNotWholeNumbersAreIgnoredWhileTyping) {
+TEST_F(PreprocessDialogTest, FieldsThatAreNotWholeNumbersAreRefusedWhenCommitted) {
     Open(kSettings);
     DragUpper(2, 42.0);
     const Values edited = dialog->gateValues();
@@ -495,13 +495,16 @@ TEST_F(PreprocessDialogTest, FieldsThatAreNotWholeNumbersAreIgnoredWhileTyping) 
              {PreprocessView::GateCount, "12a"},
              {PreprocessView::GateCount, "99999999999"}}) {
         SCOPED_TRACE(text);
+        ui.messages.clear();
         SetFields("100", "10000", "12");
         view.fields.at(field) = text;
-        dialog->OnGateFieldEdited(field);
+        dialog->OnGateFieldCommitted(field);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, text::kEnterInteger);
+        EXPECT_EQ(ui.messages[0].caption, text::kAppName);
         EXPECT_EQ(dialog->gateTimes(), Times(kSettings));
         EXPECT_EQ(dialog->gateValues(), edited);
     }
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(view.gateListFills, fills);
     EXPECT_EQ(lower.removeAllCount, rebuilds);
     EXPECT_TRUE(std::filesystem::exists(CacheFile(2)));
@@ -535,7 +538,7 @@ TEST_F(PreprocessDialogTest, UnusableSettingsAreRefusedAndTheLastValidOneStays) 
         const int fills = view.gateListFills;
         const int rebuilds = lower.removeAllCount;
         SetFields(c.start, c.end, c.count);
-        dialog->OnGateFieldEdited(PreprocessView::GateStart);
+        dialog->OnGateFieldCommitted(PreprocessView::GateStart);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, c.text);
         EXPECT_EQ(ui.messages[0].caption, c.caption);
@@ -557,7 +560,7 @@ TEST_F(PreprocessDialogTest, UnusableSettingsAreRefusedAndTheLastValidOneStays) 
     EXPECT_EQ(dialog->gateValues(), edited);
     ui.messages.clear();
     SetFields("100", "10000", "11");
-    dialog->OnGateFieldEdited(PreprocessView::GateCount);
+    dialog->OnGateFieldCommitted(PreprocessView::GateCount);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(dialog->gateValues(), Computed(0, {100, 10000, 11}));
 }
@@ -753,7 +756,7 @@ TEST_F(PreprocessDialogTest, NeverChangesTheSurvey) {
     DragUpper(0, 0.0);
     dialog->OnGateUpDown(true);
     SetFields("50", "20000", "30");
-    dialog->OnGateFieldEdited(PreprocessView::GateEnd);
+    dialog->OnGateFieldCommitted(PreprocessView::GateEnd);
     dialog->ToggleUpperAxes();
     dialog->RestoreCurrent();
     DragUpper(0, 7.0);
@@ -951,7 +954,7 @@ TEST_F(PreprocessGapsTest, LinesWithoutCurvesOpenWithoutGates) {
 
     // Nothing to compute, drag or restore here, and nothing to tell the user either.
     SetFields("20", "500", "4");
-    dialog->OnGateFieldEdited(PreprocessView::GateStart);
+    dialog->OnGateFieldCommitted(PreprocessView::GateStart);
     dialog->OnGateUpDown(true);
     dialog->SetManualEdit(true);
     upper.pointAtPixel = 0;
@@ -993,7 +996,7 @@ TEST_F(PreprocessGapsTest, LineTooShortForTheSettingsWaitsForUsableOnes) {
     EXPECT_EQ(view.actionsEnabled, true);
 
     SetFields("50", "1000", "6");
-    dialog->OnGateFieldEdited(PreprocessView::GateStart);
+    dialog->OnGateFieldCommitted(PreprocessView::GateStart);
     ASSERT_TRUE(dialog->HasGates());
     EXPECT_EQ(dialog->gateSettings().end, 110);
     GateSettings cut{50, 1000, 6};
@@ -1014,7 +1017,7 @@ TEST(PreprocessEmptyProject, OpensWithoutLines) {
     EXPECT_EQ(h.dialog->currentLine(), nullptr);
     EXPECT_FALSE(h.dialog->HasGates());
     h.SetFields("20", "500", "4");
-    h.dialog->OnGateFieldEdited(PreprocessView::GateStart);
+    h.dialog->OnGateFieldCommitted(PreprocessView::GateStart);
     h.dialog->OnGateUpDown(false);
     h.dialog->SelectLine(0);
     h.dialog->SelectPoint(0);

@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -291,14 +292,20 @@ TEST(RawCsvFileNameTest, NamesLineAndRange) {
 // ---------------------------------------------------------------------------------------------
 // The dialog
 
-class FakeFields : public DialogFields {
+class FakeFields : public RawExportView {
 public:
     std::map<int, std::string> texts;
+    std::string file;
+    std::vector<int> progress; // every position shown
+    std::string result;
     std::string FieldText(int field) const override {
         const auto it = texts.find(field);
         return it == texts.end() ? std::string() : it->second;
     }
     void SetFieldText(int field, const std::string& text) override { texts[field] = text; }
+    void SetFileText(const std::string& text) override { file = text; }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void SetResultText(const std::string& text) override { result = text; }
 };
 
 class RawExportDialogTest : public ::testing::Test {
@@ -398,14 +405,101 @@ TEST_F(RawExportDialogTest, BrowseOffersTheDefaultNameAndKeepsTheChoice) {
 TEST_F(RawExportDialogTest, ExportWritesTheSelectedLineWithTheTypedRange) {
     dialog.SelectLine(1);
     fields.texts = Fields("1", "4");
-    std::vector<int> progress;
-    ASSERT_EQ(dialog.Export([&](int p) { progress.push_back(p); }), RawExportResult::Succeeded);
+    fields.progress.clear();
+    ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
     EXPECT_EQ(dialog.rawStartTime, 1);
     EXPECT_EQ(dialog.rawEndTime, 4);
     EXPECT_EQ(FileText(dialog.rawFile),
               Header({2, 9}) + Row(1, {5, 15}) + Row(2, {6, 20}) + Row(3, {7, 20}));
-    EXPECT_EQ(progress, (std::vector<int>{0, 0, 50, 100}));
+    EXPECT_EQ(fields.progress, (std::vector<int>{0, 0, 0, 50, 100}));
+    EXPECT_EQ(fields.result, "导出成功");
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// The default name says which line and range the file holds: it follows them until the user
+// names the file, by typing or browsing; a name of the user's own is never replaced.
+TEST_F(RawExportDialogTest, TheDefaultNameFollowsLineAndRangeUntilTheUserNamesTheFile) {
+    auto named = [this](const char* name) {
+        EXPECT_EQ(fs::path(dialog.rawFile), dir / name);
+        EXPECT_EQ(fields.file, dialog.rawFile);
+    };
+    dialog.SelectLine(1);
+    named("proj_线0003_原始数据_0_5000.csv");
+    fields.texts = Fields("1", "4");
+    dialog.OnFieldCommitted();
+    named("proj_线0003_原始数据_1_4.csv");
+    dialog.OnUpDown(RawExportDialog::End, false);
+    named("proj_线0003_原始数据_1_3.csv");
+    fields.texts = Fields("1", "2"); // typed, taken by the export
+    ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
+    named("proj_线0003_原始数据_1_2.csv");
+    dialog.SelectLine(0);
+    named("proj_线0001_原始数据_1_2.csv");
+    ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
+    EXPECT_EQ(FileText(dir / "proj_线0001_原始数据_1_2.csv"),
+              Header({1}) + Row(1, {2}) + Row(2, {3}));
+    EXPECT_EQ(FileText(dir / "proj_线0003_原始数据_1_2.csv"),
+              Header({2, 9}) + Row(1, {5, 15}) + Row(2, {6, 20}));
+
+    // A typed name stays through changes of line and range.
+    const std::string mine = (dir / "mine.csv").string();
+    dialog.OnFileEdited(mine);
+    dialog.SelectLine(1);
+    dialog.OnUpDown(RawExportDialog::Start, false);
+    ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
+    EXPECT_EQ(dialog.rawFile, mine);
+    EXPECT_EQ(FileText(mine), Header({2, 9}) + Row(0, {4, 10}) + Row(1, {5, 15}) + Row(2, {6, 20}));
+    // An emptied field goes back to the default name.
+    dialog.OnFileEdited("");
+    dialog.SelectLine(0);
+    named("proj_线0001_原始数据_0_2.csv");
+    // A file chosen with Browse is the user's own too.
+    const std::string chosen = (dir / "chosen.csv").string();
+    ui.files.push_back(chosen);
+    ASSERT_TRUE(dialog.Browse());
+    dialog.SelectLine(1);
+    EXPECT_EQ(dialog.rawFile, chosen);
+    EXPECT_EQ(fields.file, chosen);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The progress bar and the result text tell about the last export only as long as the line,
+// the range and the file are those it was made with.
+TEST_F(RawExportDialogTest, ProgressAndResultAreClearedWhenWhatTheyTellOfChanges) {
+    const std::function<void()> changes[] = {
+        [this] { dialog.SelectLine(1); },
+        [this] { dialog.OnUpDown(RawExportDialog::End, true); },
+        [this] {
+            fields.texts[RawExportDialog::Start] = "1";
+            dialog.OnFieldCommitted();
+        },
+        [this] { dialog.OnFileEdited((dir / "other.csv").string()); },
+        [this] {
+            ui.files.push_back((dir / "chosen.csv").string());
+            dialog.Browse();
+        },
+        [this] {
+            fields.texts[RawExportDialog::End] = "x"; // refused: a new export shows nothing
+            dialog.Export();
+        },
+    };
+    for (size_t k = 0; k < std::size(changes); ++k) {
+        SCOPED_TRACE(k);
+        dialog.SelectLine(0);
+        fields.texts = Fields("0", "2");
+        ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
+        ASSERT_EQ(fields.progress.back(), 100);
+        ASSERT_EQ(fields.result, "导出成功");
+        changes[k]();
+        EXPECT_EQ(fields.progress.back(), 0);
+        EXPECT_EQ(fields.result, "");
+    }
+    // A field committed without a change keeps them.
+    fields.texts = Fields("0", "2");
+    ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
+    dialog.OnFieldCommitted();
+    EXPECT_EQ(fields.progress.back(), 100);
+    EXPECT_EQ(fields.result, "导出成功");
 }
 
 TEST_F(RawExportDialogTest, ExportRefusesWhatIsNotAnIntegerOrNotARange) {
@@ -420,7 +514,7 @@ TEST_F(RawExportDialogTest, ExportRefusesWhatIsNotAnIntegerOrNotARange) {
     for (const auto& c : cases) {
         ui.messages.clear();
         fields.texts = Fields(c.start, c.end);
-        EXPECT_EQ(dialog.Export({}), RawExportResult::NotRun) << c.start << " " << c.end;
+        EXPECT_EQ(dialog.Export(), RawExportResult::NotRun) << c.start << " " << c.end;
         if (c.refused) {
             ASSERT_EQ(ui.messages.size(), 1u) << c.start << " " << c.end;
             EXPECT_EQ(ui.messages[0].text, "Enter an integer.");
@@ -446,7 +540,7 @@ TEST(RawExportDialogEmptyTest, AnEmptyProjectOffersNothing) {
     EXPECT_EQ(dialog.rawLine, nullptr);
     EXPECT_FALSE(dialog.Browse());
     EXPECT_TRUE(ui.fileRequests.empty());
-    EXPECT_EQ(dialog.Export({}), RawExportResult::NotRun);
+    EXPECT_EQ(dialog.Export(), RawExportResult::NotRun);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "CAboutDlg.h"
 #include "CDlgMultiSegSet.h"
+#include "CDlgRawDataExport.h"
 #include "CDlgViewTime.h"
 #include "CMainFrame.h"
 #include "CMultiSegView.h"
@@ -12,6 +13,7 @@
 #include "COrvexView.h"
 #include "FakeUi.h"
 #include "QwtChart.h"
+#include "RawCsvExport.h"
 #include "SignalProcessing.h"
 #include "SurveySimulator.h"
 #include "SurveyStore.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -139,10 +142,12 @@ template <class W> std::shared_ptr<ShownScript> WhenShown(std::function<void(W&)
     return result;
 }
 
-// Replaces the text of a dialog field as typed, key by key.
+// Replaces the text of a dialog field as typed, key by key, and leaves the field.
 void Type(UpDownField* field, const QString& text) {
     field->edit()->clear();
     QTest::keyClicks(field->edit(), text);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field->edit(), &leave);
 }
 
 struct Series {
@@ -397,6 +402,8 @@ private slots:
     void saveAsWritesAProjectThatLoadsBackEqual();
     void cancelledLoadLeavesAnEmptyProjectAndAWorkingWindow();
     void saveAfterACancelledLoadKeepsTheProject();
+    void chartsShowNothingOfAProjectNoLongerLoaded();
+    void rawExportNamesItsFileAfterTheChosenLine();
     void cancelledSaveLeavesEveryFileAsItWas();
 };
 
@@ -785,7 +792,8 @@ void MainFrameTest::multiChannelDialogStoresItsValuesAndListsTheGates() {
         shownAtStart = list();
         Type(dialog.field(0), "10");
         Type(dialog.field(1), "1000");
-        Type(dialog.field(2), "10"); // "1" on the way: refused with a message
+        Type(dialog.field(2), "1"); // refused with a message
+        Type(dialog.field(2), "10");
         typed = list();
         QTest::keyClick(dialog.field(2)->edit(), Qt::Key_Up);
         stepped = list();
@@ -1019,6 +1027,99 @@ void MainFrameTest::saveAfterACancelledLoadKeepsTheProject() {
     QVERIFY(Snapshot(s.projectDir.path()) == files);
     s.Open();
     QCOMPARE(s.doc.store.lineCount(), 2);
+}
+
+// What is not loaded is not shown: neither the curves a cancelled load had read, nor those of
+// the project before one that could not be read.
+void MainFrameTest::chartsShowNothingOfAProjectNoLongerLoaded() {
+    Session s;
+    auto expectEmpty = [&s] {
+        for (QwtChart* chart : {&s.Decay(), &s.Profile()}) {
+            QCOMPARE(chart->SeriesCount(), 0);
+            QCOMPARE(Q(chart->Header()), QString());
+            QCOMPARE(Q(chart->AxisTitle(ChartAxis::Left)), QString());
+            QVERIFY(!chart->RedrawPending());
+        }
+    };
+    // The progress window lets the views draw the curves read so far, as on the screen.
+    int drawnDuringLoad = 0;
+    s.ui.onProgress = [&s, &drawnDuringLoad] {
+        QCoreApplication::processEvents();
+        drawnDuringLoad = std::max(drawnDuringLoad, s.frame->decayView().chart().SeriesCount());
+    };
+    s.ui.cancelAtCheck = s.ui.cancelChecks + 3;
+    s.Open();
+    QVERIFY(drawnDuringLoad > 0);
+    QVERIFY(s.doc.store.lines.empty());
+    expectEmpty();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    s.ui.onProgress = nullptr;
+    s.Open();
+    QCOMPARE(s.Profile().SeriesCount(), 24);
+    const fs::path notAProject = s.projectDir / "other.prj";
+    WriteBytes(notAProject, {'V', 'R', 'L', 0});
+    s.Open(notAProject);
+    QCOMPARE(s.ui.MessageTexts(), std::vector<std::string>{"工程文件类型错误"});
+    QVERIFY(s.doc.store.lines.empty());
+    expectEmpty();
+}
+
+// The raw export's default file name follows the line and the range chosen, so that an export
+// of line 2 never lands in the file named for line 1; a name the user typed stays. The progress
+// bar and the result text are cleared once they no longer tell of what is chosen.
+void MainFrameTest::rawExportNamesItsFileAfterTheChosenLine() {
+    Session s;
+    s.Open();
+    auto named = [&s](int line) {
+        return s.projectDir / (line == 1 ? "survey_线0001_原始数据_100_200.csv"
+                                         : "survey_线0002_原始数据_100_200.csv");
+    };
+    const fs::path mine = s.projectDir / "mine.csv";
+    const auto script = WhenShown<CDlgRawDataExport>([&](CDlgRawDataExport& dialog) {
+        QPushButton* run = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            run = b->text() == "导出" ? b : run;
+        }
+        QVERIFY(run);
+        QCOMPARE(dialog.fileEdit().text(),
+                 Q((s.projectDir / "survey_线0001_原始数据_100_10000.csv").string()));
+        Type(&dialog.field(1), "200");
+        QCOMPARE(dialog.fileEdit().text(), Q(named(1).string()));
+        run->click();
+        QCOMPARE(dialog.progressBar().value(), 100);
+        QCOMPARE(dialog.resultText().text(), QString("导出成功"));
+
+        dialog.lineCombo().setCurrentIndex(1);
+        QCOMPARE(dialog.fileEdit().text(), Q(named(2).string()));
+        QCOMPARE(dialog.progressBar().value(), 0);
+        QCOMPARE(dialog.resultText().text(), QString());
+        run->click();
+        QCOMPARE(dialog.progressBar().value(), 100);
+
+        // A name of the user's own is kept when the line changes.
+        dialog.fileEdit().selectAll();
+        QTest::keyClicks(&dialog.fileEdit(), Q(mine.string()));
+        QCOMPARE(dialog.progressBar().value(), 0);
+        dialog.lineCombo().setCurrentIndex(0);
+        QCOMPARE(dialog.fileEdit().text(), Q(mine.string()));
+        run->click();
+        QCOMPARE(dialog.resultText().text(), QString("导出成功"));
+        dialog.reject();
+    });
+    s.frame->OnRawDataExport();
+    QVERIFY(script->ran && script->closedByScript);
+
+    // Each file holds the line its name says.
+    TempDir expected;
+    for (const auto& [line, file] : {std::pair{1, named(1)}, {2, named(2)}, {1, mine}}) {
+        const fs::path wanted = expected / "line.csv";
+        QCOMPARE(ExportRawData(100, 200, wanted, s.doc.store.FindLine(line)),
+                 RawExportResult::Succeeded);
+        QVERIFY2(ReadBytes(file) == ReadBytes(wanted), file.string().c_str());
+    }
 }
 
 void MainFrameTest::cancelledSaveLeavesEveryFileAsItWas() {

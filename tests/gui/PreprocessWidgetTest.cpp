@@ -15,11 +15,35 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
 
 using namespace orvex;
+
+namespace {
+
+// Where the point `index` of `series` is drawn on the chart's canvas.
+QPoint Pixel(const QwtChart& chart, int series, int index) {
+    return QPoint(
+        static_cast<int>(chart.canvasMap(QwtPlot::xBottom).transform(chart.PointX(series, index))),
+        static_cast<int>(chart.canvasMap(QwtPlot::yLeft).transform(chart.PointY(series, index))));
+}
+
+// The value the Qwt curve of `series` holds for its point `index`: what the chart draws.
+double DrawnY(const QwtChart& chart, int series, int index) {
+    const QwtPlotItemList curves = chart.itemList(QwtPlotItem::Rtti_PlotCurve);
+    return static_cast<const QwtPlotCurve*>(curves.at(series))->sample(index).y();
+}
+
+void MoveWithLeftButton(QWidget* canvas, QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+}
+
+} // namespace
 
 class PreprocessWidgetTest : public QObject {
     Q_OBJECT
@@ -121,17 +145,166 @@ private slots:
         QVERIFY(dialog.logic().gateValues()[0] == dialog.logic().computedGateValues()[0]);
     }
 
+    // Each step of a drag shows on both charts at once, without waiting for the mouse to pass
+    // over the other chart.
+    void aDragOnOneChartShowsOnTheOtherAtOnce() {
+        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        dialog.resize(1200, 800);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.manualCheck().setChecked(true);
+        QwtChart& upper = dialog.upperChart();
+        QwtChart& lower = dialog.lowerChart();
+        upper.replot();
+        lower.replot();
+
+        // A red marker of the upper chart: the lower chart's curve of that gate follows.
+        const int gate = 5;
+        const QPoint marker = Pixel(upper, 1, gate) - QPoint(2, 0);
+        const float before = dialog.logic().gateValues()[0][gate];
+        QTest::mousePress(upper.canvas(), Qt::LeftButton, Qt::NoModifier, marker);
+        MoveWithLeftButton(upper.canvas(), marker - QPoint(0, 40));
+        const float dragged = dialog.logic().gateValues()[0][gate];
+        QVERIFY(dragged > before);
+        QCOMPARE(DrawnY(lower, gate, 0), double{dragged});
+        QVERIFY(!lower.RedrawPending());
+        QTest::mouseRelease(upper.canvas(), Qt::LeftButton, Qt::NoModifier, marker);
+
+        // A point of the lower chart: pressing it makes its point current on the upper chart as
+        // in the tree, and dragging it moves that point's red marker.
+        const int position = 2;
+        const QPoint point = Pixel(lower, 0, position) - QPoint(1, 0);
+        QTest::mousePress(lower.canvas(), Qt::LeftButton, Qt::NoModifier, point);
+        QCOMPARE(dialog.pointTree().currentItem()->text(0), QString("点号0003"));
+        QCOMPARE(upper.Header(), std::string("归一化电压曲线 [点号0003]"));
+        QCOMPARE(DrawnY(upper, 1, 0), double{dialog.logic().gateValues()[position][0]});
+        QVERIFY(!upper.RedrawPending());
+        const float pressed = dialog.logic().gateValues()[position][0];
+        MoveWithLeftButton(lower.canvas(), point - QPoint(0, 20));
+        const float moved = dialog.logic().gateValues()[position][0];
+        QVERIFY(moved > pressed);
+        QCOMPARE(DrawnY(upper, 1, 0), double{moved});
+        QVERIFY(!upper.RedrawPending());
+        QTest::mouseRelease(lower.canvas(), Qt::LeftButton, Qt::NoModifier, point);
+    }
+
     void aTypedCountRebuildsTheListAndABadOneIsRefused() {
         CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
         QLineEdit* count = dialog.gateField(PreprocessView::GateCount).edit();
         count->selectAll();
         QTest::keyClicks(count, "12");
+        QTest::keyClick(count, Qt::Key_Return);
         QCOMPARE(dialog.gateList().topLevelItemCount(), 12);
         count->selectAll();
         QTest::keyClicks(count, "1");
+        QTest::keyClick(count, Qt::Key_Return);
         QCOMPARE(ui_->messages.back().text, std::string("时间段必须大于2"));
         QCOMPARE(dialog.gateList().topLevelItemCount(), 12);
         QCOMPARE(dialog.logic().gateSettings().count, 12);
+    }
+
+    // Typing into a gate field asks nothing; the field is checked when the user commits it: Enter,
+    // leaving the field, or the arrows of the count. Each commit is checked once.
+    void aGateFieldIsCheckedWhenCommittedNotAtEachKey() {
+        CDlgDataPreprocess dialog(*doc_, *ui_, {200, 10000, 24}, doc_->sampleInterval);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit* end = dialog.gateField(PreprocessView::GateEnd).edit();
+        QLineEdit* count = dialog.gateField(PreprocessView::GateCount).edit();
+        auto typeInto = [](QLineEdit* field, const char* keys) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, keys);
+            QCOMPARE(field->text(), QString(keys));
+        };
+
+        // 8, 80 and 800 lie below the start: only the whole 8000 is taken, on Enter.
+        typeInto(end, "8000");
+        QVERIFY(ui_->messages.empty());
+        QCOMPARE(dialog.logic().gateSettings().end, 10000);
+        QTest::keyClick(end, Qt::Key_Return);
+        QVERIFY(ui_->messages.empty());
+        QCOMPARE(dialog.logic().gateSettings().end, 8000);
+
+        // An end below the start, committed by leaving the field: the refusal as ever, once.
+        typeInto(end, "150");
+        QVERIFY(ui_->messages.empty());
+        count->setFocus();
+        QVERIFY(!end->hasFocus());
+        QCOMPARE(ui_->MessageTexts(),
+                 std::vector<std::string>{"时间道起点必须小于终点（终点不超过最短曲线的末端）"});
+        QCOMPARE(ui_->messages[0].caption, std::string("数据预处理"));
+        end->setFocus();
+        QTest::keyClick(end, Qt::Key_Return);
+        QCOMPARE(ui_->messages.size(), size_t{1});
+        QCOMPARE(dialog.logic().gateSettings().end, 8000);
+
+        // A count typed and stepped with the arrow key: "1" on the way asks nothing.
+        typeInto(end, "8000");
+        typeInto(count, "15");
+        QTest::keyClick(count, Qt::Key_Up);
+        QCOMPARE(ui_->messages.size(), size_t{1});
+        QCOMPARE(count->text(), QString("16"));
+        QCOMPARE(dialog.logic().gateSettings().count, 16);
+        QCOMPARE(dialog.gateList().topLevelItemCount(), 16);
+
+        // The arrow buttons take no focus: a start still being typed is committed before the step.
+        typeInto(dialog.gateField(PreprocessView::GateStart).edit(), "300");
+        for (QToolButton* arrow :
+             dialog.gateField(PreprocessView::GateCount).findChildren<QToolButton*>()) {
+            if (arrow->arrowType() == Qt::UpArrow) {
+                arrow->click();
+            }
+        }
+        QCOMPARE(dialog.logic().gateSettings().start, 300);
+        QCOMPARE(dialog.logic().gateSettings().count, 17);
+        QCOMPARE(dialog.gateList().topLevelItem(0)->text(0), QString("    300 us"));
+        QCOMPARE(ui_->messages.size(), size_t{1});
+    }
+
+    // An advance export without a direction is refused while its dialog is open: the user
+    // picks a direction and keeps everything typed.
+    void anAdvanceWithoutADirectionIsRefusedWhileItsDialogIsOpen() {
+        CDlgAdvNew dialog(*ui_, "/data/fan.dat", "/data/fan.bln");
+        dialog.show();
+        QLineEdit* receiverTurns = nullptr;
+        for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) {
+            receiverTurns = e->text() == "40" ? e : receiverTurns;
+        }
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            ok = b->text() == "OK" ? b : ok;
+        }
+        QVERIFY(receiverTurns && ok);
+        receiverTurns->selectAll();
+        QTest::keyClicks(receiverTurns, "7");
+        for (int k = 0; k < 13; ++k) {
+            dialog.direction(k).setChecked(false);
+        }
+        ok->click();
+        QCOMPARE(ui_->MessageTexts(), std::vector<std::string>{"请至少选择一个方向"});
+        QCOMPARE(ui_->messages[0].caption, std::string("数据预处理"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(receiverTurns->text(), QString("7"));
+
+        // One ray spans no area to draw: refused the same way.
+        dialog.direction(6).setChecked(true);
+        ok->click();
+        QCOMPARE(ui_->messages.size(), size_t{2});
+        QCOMPARE(ui_->messages[1].text,
+                 std::string("超前探断面至少需要两个方向上的测点才能成图，请再选择方向"));
+        QVERIFY(dialog.isVisible());
+
+        dialog.direction(7).setChecked(true);
+        ok->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ui_->messages.size(), size_t{2});
+        QCOMPARE(dialog.settings().receiverTurns, 7);
+        QCOMPARE(dialog.settings().sectionFile, std::string("/data/fan.dat"));
+        for (int k = 0; k < 13; ++k) {
+            QCOMPARE(dialog.settings().angleSelected[static_cast<size_t>(k)], k == 6 || k == 7);
+        }
     }
 
     // Pressing the two export buttons on a simulated survey, through the real export dialogs and

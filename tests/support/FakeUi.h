@@ -3,6 +3,7 @@
 #include "UiServices.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     std::vector<ProgressLog> progress; // one per progress window
     int cancelAtCheck = -1; // the n-th cancel check (0-based, over all windows) answers yes
     int cancelChecks = 0;
+    // Runs at every position a job reports, where a real progress window lets the program
+    // repaint.
+    std::function<void()> onProgress;
 
     MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                               MessageButtons buttons) override {
@@ -83,6 +87,9 @@ public:
     void SetPosition(int p) override {
         Log("pos:" + std::to_string(p));
         ui_.progress[slot_].positions.push_back(p);
+        if (ui_.onProgress) {
+            ui_.onProgress();
+        }
     }
     bool HasUserCancelled() override { return ui_.cancelChecks++ == ui_.cancelAtCheck; }
 
