@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <spawn.h>
@@ -651,6 +652,35 @@ TEST(CliExitStatus, FollowsTheTable) {
     }
 }
 
+// orvex-cli run in a child of this process once `prepare` has run in the child (it may change
+// the child's working folder or streams), with its wait status and its use of resources.
+struct ChildRun {
+    int wstatus = 0;
+    rusage usage{};
+};
+ChildRun RunInChild(
+    const std::vector<std::string>& words,
+    const std::function<bool()>& prepare = [] { return true; }) {
+    std::vector<std::string> argvText{ORVEX_CLI};
+    argvText.insert(argvText.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& w : argvText) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (prepare()) {
+            execv(ORVEX_CLI, argv.data());
+        }
+        _exit(98);
+    }
+    ChildRun r;
+    while (wait4(pid, &r.wstatus, 0, &r.usage) < 0) {
+    }
+    return r;
+}
+
 // Command lines that would destroy or overwrite something, or that crashed: each is refused
 // with a message and its exit status, and every file stays as it was.
 TEST(CliRefusal, NothingIsWrittenAndNothingElseIsLost) {
@@ -718,29 +748,13 @@ TEST(CliRefusal, AWorkingFolderThatWasDeletedEndsACommandNotTheProgram) {
     for (const auto& c : cases) {
         const fs::path gone = dir / "gone";
         fs::create_directories(gone);
-        std::vector<std::string> argvText{ORVEX_CLI};
-        argvText.insert(argvText.end(), c.words.begin(), c.words.end());
-        std::vector<char*> argv;
-        for (auto& w : argvText) {
-            argv.push_back(w.data());
-        }
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
+        const ChildRun r = RunInChild(c.words, [&] {
             const int null = open("/dev/null", O_WRONLY);
-            if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0 || null < 0) {
-                _exit(99);
-            }
-            dup2(null, 1);
-            dup2(null, 2);
-            execv(ORVEX_CLI, argv.data());
-            _exit(98);
-        }
-        int wstatus = 0;
-        while (waitpid(pid, &wstatus, 0) < 0) {
-        }
-        ASSERT_TRUE(WIFEXITED(wstatus)) << Describe(c.words) << ": ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(wstatus), c.status) << Describe(c.words);
+            return chdir(gone.c_str()) == 0 && rmdir(gone.c_str()) == 0 && null >= 0 &&
+                   dup2(null, 1) >= 0 && dup2(null, 2) >= 0;
+        });
+        ASSERT_TRUE(WIFEXITED(r.wstatus)) << Describe(c.words) << ": ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(r.wstatus), c.status) << Describe(c.words);
     }
 }
 
@@ -759,24 +773,10 @@ TEST(CliBounds, AHugeEndStopsWithTheCurvesAndAHollowProjectFileIsNotHeldWhole) {
     // A project file that is mostly a hole after its body: the save streams it through.
     constexpr uintmax_t kHollow = uintmax_t{256} << 20;
     fs::resize_file(p, kHollow);
-    std::vector<std::string> argvText{ORVEX_CLI, "resave", p.string(), "--delete-point", "1:1"};
-    std::vector<char*> argv;
-    for (auto& w : argvText) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(ORVEX_CLI, argv.data());
-        _exit(98);
-    }
-    int wstatus = 0;
-    rusage usage{};
-    while (wait4(pid, &wstatus, 0, &usage) < 0) {
-    }
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
-    EXPECT_LT(static_cast<uintmax_t>(usage.ru_maxrss) * 1024, kHollow / 2)
+    const ChildRun resaved = RunInChild({"resave", p.string(), "--delete-point", "1:1"});
+    ASSERT_TRUE(WIFEXITED(resaved.wstatus));
+    EXPECT_EQ(WEXITSTATUS(resaved.wstatus), 0);
+    EXPECT_LT(static_cast<uintmax_t>(resaved.usage.ru_maxrss) * 1024, kHollow / 2)
         << "the save held the project file in memory";
     EXPECT_EQ(fs::file_size(p), kHollow); // the old tail is kept
     FakeUi ui;
