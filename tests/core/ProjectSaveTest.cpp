@@ -3,8 +3,13 @@
 #include "FaultyFileSystem.h"
 #include "SurveyOnDisk.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvex {
 namespace {
@@ -200,6 +205,50 @@ TEST(ProjectSave, ASaveThatTookEffectStaysSavedWhateverKeepsItFromFinishing) {
         EXPECT_GT(tookEffect, 0);
         EXPECT_LT(tookEffect, operations);
     }
+}
+
+// Another process in the middle of a save of a project of this folder: here one that holds the
+// folder's lock until it is killed. A save or a load waits for it a short while, then gives up
+// with a message and changes nothing; the lock goes with the process that held it.
+TEST(ProjectSave, ASaveOrLoadWaitsForAnotherSaveThenGivesUpAndALockDiesWithItsProcess) {
+    SurveyOnDisk s(kSurvey);
+    Opened o(s.projectFile());
+    o.doc.DeletePoint(1, 2);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(s.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) {
+            _exit(1);
+        }
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    const auto before = test::Snapshot(s.dir.path());
+
+    EXPECT_EQ(o.doc.SaveProjectCommand(), JobResult::Failed);
+    ASSERT_EQ(o.ui.messages.size(), 1u);
+    EXPECT_EQ(o.ui.messages[0].text,
+              "另一个程序正在保存此项目，项目未保存，请稍后再试：\n" + s.projectFile().string());
+    EXPECT_EQ(o.doc.modified, 1);
+    FakeUi ui;
+    COrvexDoc other(ui);
+    EXPECT_EQ(other.OpenProjectFile(s.projectFile()), JobResult::Failed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "另一个程序正在保存此项目，请稍后再打开：\n" + s.projectFile().string());
+    EXPECT_EQ(test::Snapshot(s.dir.path()), before);
+
+    kill(holder, SIGKILL);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(o.doc.SaveProjectCommand(), JobResult::Done);
+    EXPECT_EQ(Opened(s.projectFile()).doc.store.FindPoint(1, 2), nullptr);
 }
 
 TEST(ProjectSave, CancelAtAnyPointLeavesEveryFileAsItWas) {
