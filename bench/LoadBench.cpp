@@ -46,7 +46,6 @@ namespace {
 using orvex::COrvexDoc;
 using orvex::JobResult;
 
-
 struct BenchProject {
     fs::path folder;  // temporary, removed at exit
     fs::path project; // the .prj file
