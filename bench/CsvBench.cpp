@@ -8,10 +8,11 @@
 // Before anything is timed, the two files are compared once; the run stops with a message if
 // they differ in a single byte. Both report bytes per second of the file written. There are no
 // timing assertions: the numbers are for reading, from a Release build.
-#include "RawCsvExport.h"
-#include "SignalProcessing.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
+#include "formats/RawCsvExport.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -15,12 +15,12 @@
 // the sanitizers the load is many times slower, and the resident set includes their shadow
 // memory and the quarantine of freed buffers (ASAN_OPTIONS=quarantine_size_mb=0 leaves out the
 // latter).
-#include "COrvexDoc.h"
 #include "ConsoleUi.h"
-#include "PointFile.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
-#include "UiServices.h"
+#include "document/COrvexDoc.h"
+#include "formats/PointFile.h"
+#include "services/UiServices.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/SurveyStore.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

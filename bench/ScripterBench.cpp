@@ -13,13 +13,13 @@
 //                      writing a GeoTIFF; skipped with a message when gdal_grid is missing
 // Both programs are started without a shell and timed from start to end (wall clock). There are
 // no timing assertions: the numbers are for reading, from a Release build.
-#include "Gbk.h"
-#include "KrigingGrid.h"
-#include "Platform.h"
-#include "SectionData.h"
 #include "SectionImage.h"
-#include "SurferGrid.h"
-#include "SurferScripts.h"
+#include "formats/SectionData.h"
+#include "gridding/KrigingGrid.h"
+#include "gridding/SurferGrid.h"
+#include "platform/Gbk.h"
+#include "platform/Platform.h"
+#include "surfer/SurferScripts.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 // Redraw of the two curve views, offscreen: the decay view at line level for a line of 200
 // points with 10 000-sample curves, and the multi-channel view of that line with 48 gates.
-#include "DecayView.h"
-#include "ProfileView.h"
-#include "QwtChart.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
+#include "charts/QwtChart.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/SurveyStore.h"
+#include "views/DecayView.h"
+#include "views/ProfileView.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // Linked with the core library alone, so that its shared libraries are the core's.
-#include "SurveyStore.h"
+#include "survey/SurveyStore.h"
 
 int main() {
     orvex::SurveyStore store;

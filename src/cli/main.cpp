@@ -1,15 +1,16 @@
 // orvex-cli: the program's survey operations in batch.
-#include "AppSettings.h"
 #include "Arguments.h"
-#include "COrvexDoc.h"
 #include "ConsoleUi.h"
-#include "Messages.h"
-#include "RawCsvExport.h"
-#include "SectionFiles.h"
-#include "SignalProcessing.h"
-#include "SurferScripts.h"
-#include "SurveySimulator.h"
-#include "TimeGates.h"
+#include "document/COrvexDoc.h"
+#include "formats/AppSettings.h"
+#include "formats/RawCsvExport.h"
+#include "gates/TimeGates.h"
+#include "sections/SectionFiles.h"
+#include "services/Messages.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "surfer/SurferScripts.h"
+#include "survey/PointCurve.h"
 
 #include <array>
 #include <cstdio>

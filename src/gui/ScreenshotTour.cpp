@@ -1,12 +1,12 @@
 // orvex-screenshots PROJECT.prj OUTDIR: opens the project in the real main window and saves
 // pictures of it at the selections a user looks at first.
-#include "CDlgDataPreprocess.h"
-#include "CDlgNormalExport.h"
-#include "CMainFrame.h"
-#include "CMultiSegView.h"
-#include "COrvexPrjTree.h"
-#include "COrvexView.h"
-#include "QtUiServices.h"
+#include "charts/CMultiSegView.h"
+#include "charts/COrvexView.h"
+#include "dialogs/CDlgDataPreprocess.h"
+#include "dialogs/CDlgNormalExport.h"
+#include "widgets/CMainFrame.h"
+#include "widgets/COrvexPrjTree.h"
+#include "widgets/QtUiServices.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // orvex: the desktop program.
-#include "CMainFrame.h"
-#include "COrvexDoc.h"
-#include "QtUiServices.h"
+#include "document/COrvexDoc.h"
+#include "widgets/CMainFrame.h"
+#include "widgets/QtUiServices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "ScriptRun.h"
 
-#include "KrigingGrid.h"
-#include "ScripterScript.h"
-#include "SectionData.h"
 #include "SectionImage.h"
-#include "SurferGrid.h"
+#include "formats/SectionData.h"
+#include "gridding/KrigingGrid.h"
+#include "gridding/SurferGrid.h"
+#include "surfer/ScripterScript.h"
 
 #include <QApplication>
 #include <QFont>

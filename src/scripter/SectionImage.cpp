@@ -1,6 +1,6 @@
 #include "SectionImage.h"
 
-#include "FileBytes.h"
+#include "platform/FileBytes.h"
 
 #include <QBuffer>
 #include <QByteArray>

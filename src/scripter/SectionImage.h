@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KrigingGrid.h"
-#include "ScripterScript.h"
+#include "gridding/KrigingGrid.h"
+#include "surfer/ScripterScript.h"
 
 #include <filesystem>
 #include <string>

@@ -1,12 +1,13 @@
 // orvex-cli run as a user runs it: the real binary with an argument list, its standard output,
 // standard error and exit status, against projects simulated into a temporary folder. Expected
 // values come from the core library loading the same project.
-#include "COrvexDoc.h"
 #include "CliRunner.h"
 #include "FakeUi.h"
-#include "SignalProcessing.h"
-#include "SurveySimulator.h"
 #include "TempDir.h"
+#include "document/COrvexDoc.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/PointCurve.h"
 
 #include <algorithm>
 #include <cctype>

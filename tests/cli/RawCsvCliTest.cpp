@@ -1,12 +1,12 @@
 // orvex-cli raw-csv run as a user runs it, against a project simulated into a temporary folder.
 // The files it writes are compared with the core export of the same line of the same project.
-#include "COrvexDoc.h"
 #include "CliRunner.h"
 #include "FakeUi.h"
-#include "RawCsvExport.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
+#include "document/COrvexDoc.h"
+#include "formats/RawCsvExport.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/SurveyStore.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,18 +1,19 @@
 // orvex-cli section: the section files, their script and the Scripter run, from the real binary
 // started in a working folder of the test's own. Expected files come from the core library on the
 // same project.
-#include "AppSettings.h"
-#include "COrvexDoc.h"
 #include "CliRunner.h"
 #include "FakeUi.h"
-#include "Gbk.h"
-#include "SectionFiles.h"
-#include "SignalProcessing.h"
-#include "SurferScripts.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
-#include "TimeGates.h"
+#include "document/COrvexDoc.h"
+#include "formats/AppSettings.h"
+#include "gates/TimeGates.h"
+#include "platform/Gbk.h"
+#include "sections/SectionFiles.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "surfer/SurferScripts.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "AppSettings.h"
+#include "formats/AppSettings.h"
 
 #include "Bytes.h"
 #include "TempDir.h"

@@ -1,8 +1,9 @@
-#include "DecayView.h"
+#include "views/DecayView.h"
 
 #include "RecordingChart.h"
-#include "SignalProcessing.h"
-#include "SurveyStore.h"
+#include "signal/SignalProcessing.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
 
 #include <gtest/gtest.h>
 #include <string>

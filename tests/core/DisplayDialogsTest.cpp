@@ -1,7 +1,7 @@
-#include "DisplayDialogs.h"
+#include "presenters/DisplayDialogs.h"
 
-#include "DialogValue.h"
 #include "FakeUi.h"
+#include "presenters/DialogValue.h"
 
 #include <array>
 #include <gtest/gtest.h>

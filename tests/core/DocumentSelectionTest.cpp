@@ -1,8 +1,8 @@
-#include "COrvexDoc.h"
 #include "FakeUi.h"
 #include "RecordingChart.h"
-#include "StatusPanes.h"
 #include "SurveyOnDisk.h"
+#include "document/COrvexDoc.h"
+#include "views/StatusPanes.h"
 
 #include <array>
 #include <functional>

@@ -1,17 +1,17 @@
 // Every file the program writes is written beside its target and renamed into place: a link
 // named like the output is replaced, never written through, and a write that fails (here: a
 // file-size limit, as a full disk) leaves the old file as it was and no new file behind.
-#include "AppSettings.h"
 #include "FakeUi.h"
-#include "FileBytes.h"
-#include "KrigingGrid.h"
-#include "RawCsvExport.h"
-#include "SectionFiles.h"
-#include "SurferGrid.h"
-#include "SurferScripts.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
-#include "TimeGates.h"
+#include "formats/AppSettings.h"
+#include "formats/RawCsvExport.h"
+#include "gates/TimeGates.h"
+#include "gridding/KrigingGrid.h"
+#include "gridding/SurferGrid.h"
+#include "platform/FileBytes.h"
+#include "sections/SectionFiles.h"
+#include "surfer/SurferScripts.h"
+#include "survey/SurveyStore.h"
 
 #include <csignal>
 #include <functional>

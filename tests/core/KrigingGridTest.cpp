@@ -1,4 +1,4 @@
-#include "KrigingGrid.h"
+#include "gridding/KrigingGrid.h"
 
 #include <algorithm>
 #include <cmath>

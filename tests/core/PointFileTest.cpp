@@ -1,11 +1,11 @@
-#include "PointFile.h"
+#include "formats/PointFile.h"
 
 #include "Bytes.h"
-#include "COrvexDoc.h"
 #include "FakeUi.h"
 #include "ProjectBytes.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
+#include "document/COrvexDoc.h"
+#include "survey/SurveyStore.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

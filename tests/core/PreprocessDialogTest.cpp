@@ -1,17 +1,18 @@
-#include "PreprocessDialog.h"
+#include "presenters/PreprocessDialog.h"
 
-#include "COrvexDoc.h"
 #include "FakeUi.h"
-#include "Messages.h"
-#include "PointFile.h"
 #include "ProjectBytes.h"
 #include "RecordingChart.h"
-#include "SignalProcessing.h"
 #include "SimulatedSurvey.h"
 #include "SurveyOnDisk.h"
-#include "SurveySimulator.h"
 #include "TempDir.h"
-#include "TimeGates.h"
+#include "document/COrvexDoc.h"
+#include "formats/PointFile.h"
+#include "gates/TimeGates.h"
+#include "services/Messages.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/PointCurve.h"
 
 #include <array>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "ProfileView.h"
+#include "views/ProfileView.h"
 
-#include "GateTimes.h"
 #include "RecordingChart.h"
-#include "SurveyStore.h"
+#include "gates/GateTimes.h"
+#include "survey/SurveyStore.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
-#include "COrvexDoc.h"
 #include "FakeUi.h"
 #include "SurveyOnDisk.h"
+#include "document/COrvexDoc.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "COrvexDoc.h"
 #include "FakeUi.h"
 #include "FaultyFileSystem.h"
 #include "SurveyOnDisk.h"
+#include "document/COrvexDoc.h"
 
 #include <csignal>
 #include <fcntl.h>

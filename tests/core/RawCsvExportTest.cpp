@@ -1,12 +1,12 @@
-#include "RawCsvExport.h"
+#include "formats/RawCsvExport.h"
 
-#include "DisplayDialogs.h"
 #include "FakeUi.h"
-#include "RawExportDialog.h"
-#include "SignalProcessing.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
+#include "presenters/DisplayDialogs.h"
+#include "presenters/RawExportDialog.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/SurveyStore.h"
 
 #include <cfloat>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "ScripterScript.h"
+#include "surfer/ScripterScript.h"
 
 #include "FakeUi.h"
-#include "Gbk.h"
-#include "SurferScripts.h"
 #include "TempDir.h"
+#include "platform/Gbk.h"
+#include "surfer/SurferScripts.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

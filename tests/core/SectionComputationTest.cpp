@@ -1,8 +1,9 @@
-#include "SectionComputation.h"
+#include "sections/SectionComputation.h"
 
-#include "SignalProcessing.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "SectionData.h"
+#include "formats/SectionData.h"
 
 #include "TempDir.h"
 

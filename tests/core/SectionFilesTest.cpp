@@ -1,16 +1,16 @@
-#include "SectionFiles.h"
+#include "sections/SectionFiles.h"
 
-#include "AppSettings.h"
-#include "COrvexDoc.h"
 #include "FakeUi.h"
-#include "Gbk.h"
-#include "PreprocessDialog.h"
 #include "RecordingChart.h"
 #include "SimulatedSurvey.h"
-#include "SurferScripts.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
+#include "document/COrvexDoc.h"
+#include "formats/AppSettings.h"
+#include "platform/Gbk.h"
+#include "presenters/PreprocessDialog.h"
+#include "simulation/SurveySimulator.h"
+#include "surfer/SurferScripts.h"
+#include "survey/SurveyStore.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
-#include "SignalProcessing.h"
+#include "signal/SignalProcessing.h"
 
-#include "SurveyStore.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
 
 #include <algorithm>
 #include <bit>

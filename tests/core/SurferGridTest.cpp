@@ -1,4 +1,4 @@
-#include "SurferGrid.h"
+#include "gridding/SurferGrid.h"
 
 #include "TempDir.h"
 

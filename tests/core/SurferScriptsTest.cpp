@@ -1,4 +1,4 @@
-#include "SurferScripts.h"
+#include "surfer/SurferScripts.h"
 
 #include "FakeUi.h"
 #include "TempDir.h"

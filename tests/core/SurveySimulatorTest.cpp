@@ -1,12 +1,13 @@
 // The survey simulator: the half-space response it is built on, the physics check against the
 // program's own apparent-resistivity formula, the survey it lays out, and the project it writes.
-#include "SurveySimulator.h"
+#include "simulation/SurveySimulator.h"
 
-#include "COrvexDoc.h"
 #include "FakeUi.h"
-#include "SignalProcessing.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
+#include "document/COrvexDoc.h"
+#include "signal/SignalProcessing.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
 
 #include <algorithm>
 #include <cmath>

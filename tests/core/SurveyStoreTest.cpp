@@ -1,4 +1,4 @@
-#include "SurveyStore.h"
+#include "survey/SurveyStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "TimeGates.h"
+#include "gates/TimeGates.h"
 
 #include "Bytes.h"
-#include "SignalProcessing.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
 #include "TempDir.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
 
 #include <cmath>
 #include <cstdint>

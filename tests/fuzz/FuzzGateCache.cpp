@@ -1,6 +1,6 @@
 // A gate cache file of any bytes, read for settings and a point count taken from the input.
 #include "FuzzSupport.h"
-#include "TimeGates.h"
+#include "gates/TimeGates.h"
 
 #include <cstring>
 

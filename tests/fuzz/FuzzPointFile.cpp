@@ -1,6 +1,6 @@
 // A point data file of any bytes, plain or scrambled with tables taken from the input.
 #include "FuzzSupport.h"
-#include "PointFile.h"
+#include "formats/PointFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvex;

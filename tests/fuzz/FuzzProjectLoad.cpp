@@ -1,9 +1,10 @@
 // A whole project from one input: the project file, then point data files, cut where the
 // input holds the separator "\xFF\xFEPT", named after the points the project file lists.
-#include "COrvexDoc.h"
 #include "FuzzSupport.h"
-#include "ProjectFile.h"
-#include "SignalProcessing.h"
+#include "document/COrvexDoc.h"
+#include "formats/ProjectFile.h"
+#include "signal/SignalProcessing.h"
+#include "survey/PointCurve.h"
 
 #include <cstring>
 #include <vector>

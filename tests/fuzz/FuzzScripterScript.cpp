@@ -1,5 +1,5 @@
 // A contouring script of any bytes, as the section renderer reads it.
-#include "ScripterScript.h"
+#include "surfer/ScripterScript.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // A section data file of any bytes, read and, when it holds a few points, gridded on a small
 // grid: no crash, and no value in the grid that is not a number.
-#include "KrigingGrid.h"
-#include "SectionData.h"
+#include "formats/SectionData.h"
+#include "gridding/KrigingGrid.h"
 
 #include <cmath>
 #include <string_view>

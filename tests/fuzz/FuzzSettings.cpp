@@ -1,6 +1,6 @@
 // The settings file of any bytes.
-#include "AppSettings.h"
 #include "FuzzSupport.h"
+#include "formats/AppSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvex;

@@ -1,14 +1,14 @@
 // fuzz_seeds FOLDER: writes the seed inputs of every fuzz target, made by the survey simulator
 // and by hand, into FOLDER/<target>/.
-#include "AppSettings.h"
-#include "FileBytes.h"
-#include "Gbk.h"
-#include "PointFile.h"
-#include "ProjectFile.h"
-#include "SurferScripts.h"
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
-#include "TimeGates.h"
+#include "formats/AppSettings.h"
+#include "formats/PointFile.h"
+#include "formats/ProjectFile.h"
+#include "gates/TimeGates.h"
+#include "platform/FileBytes.h"
+#include "platform/Gbk.h"
+#include "simulation/SurveySimulator.h"
+#include "surfer/SurferScripts.h"
+#include "survey/SurveyStore.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,15 +1,15 @@
 // The preprocessing dialog as the user meets it, offscreen.
-#include "AppSettings.h"
-#include "CDlgDataPreprocess.h"
-#include "CDlgNormalExport.h"
-#include "COrvexDoc.h"
 #include "FakeUi.h"
-#include "ImageViewer.h"
-#include "QwtChart.h"
-#include "SurveySimulator.h"
 #include "TempDir.h"
-#include "TimeGates.h"
-#include "UpDownField.h"
+#include "charts/QwtChart.h"
+#include "dialogs/CDlgDataPreprocess.h"
+#include "dialogs/CDlgNormalExport.h"
+#include "dialogs/ImageViewer.h"
+#include "document/COrvexDoc.h"
+#include "formats/AppSettings.h"
+#include "gates/TimeGates.h"
+#include "simulation/SurveySimulator.h"
+#include "widgets/UpDownField.h"
 
 #include <QCheckBox>
 #include <QComboBox>

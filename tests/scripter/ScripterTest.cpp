@@ -1,9 +1,9 @@
 // The stand-in for Surfer's Scripter, run as the program runs it: "Scripter -x <script>" on a
 // script and a section data file written as the exports write them.
 #include "FakeUi.h"
-#include "KrigingGrid.h"
-#include "SurferScripts.h"
 #include "TempDir.h"
+#include "gridding/KrigingGrid.h"
+#include "surfer/SurferScripts.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiServices.h"
+#include "services/UiServices.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Chart.h"
+#include "views/Chart.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SurveySimulator.h"
-#include "SurveyStore.h"
+#include "simulation/SurveySimulator.h"
+#include "survey/SurveyStore.h"
 
 #include <filesystem>
 #include <string>

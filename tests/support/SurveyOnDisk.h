@@ -1,10 +1,10 @@
 #pragma once
 
-#include "COrvexDoc.h"
 #include "FakeUi.h"
-#include "PointFile.h"
 #include "ProjectBytes.h"
 #include "TempDir.h"
+#include "document/COrvexDoc.h"
+#include "formats/PointFile.h"
 
 #include <sstream>
 

@@ -1,0 +1,440 @@
+#include "document/COrvexDoc.h"
+
+#include "formats/ProjectFile.h"
+#include "formats/SaveTransaction.h"
+#include "platform/BinaryFile.h"
+#include "platform/FileBytes.h"
+#include "services/Messages.h"
+#include "services/UiServices.h"
+#include "signal/SignalProcessing.h"
+
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+namespace orvex {
+
+namespace {
+
+std::string Format(const char* format, int32_t a, int32_t b, int32_t c, int32_t d) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+std::string WithoutExtension(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::string FolderWithSeparator(const fs::path& folder) {
+    std::string text = folder.string();
+    if (text.empty() || text.back() != fs::path::preferred_separator) {
+        text += fs::path::preferred_separator;
+    }
+    return text;
+}
+
+std::unique_ptr<ProgressWindow> StartProgress(UiServices& ui, const char* title, const char* line1,
+                                              bool start) {
+    auto progress = ui.CreateProgressWindow();
+    progress->SetTitle(title);
+    progress->SetCancelMessage(text::kCancelMessage);
+    progress->SetLine(1, line1);
+    if (start) {
+        progress->Start();
+        progress->SetRange(0, 100);
+        progress->ResetTimer();
+    }
+    return progress;
+}
+
+// Shows the point being processed; true when the user asked to stop.
+bool ReportPoint(ProgressWindow& progress, const char* line2, int32_t lineNumber, int32_t lineCount,
+                 int32_t pointNumber, int32_t pointCount, int32_t k) {
+    progress.SetLine(2, Format(line2, lineNumber, lineCount, pointNumber, pointCount));
+    progress.SetPosition(static_cast<int>(int64_t{100} * (k + 1) / pointCount));
+    return progress.HasUserCancelled();
+}
+
+} // namespace
+
+COrvexDoc::COrvexDoc(UiServices& ui) : createdTime(LocalSystemTime()), ui_(ui) {}
+
+void COrvexDoc::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
+                                       PointRecord&& r) {
+    if (const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber)) {
+        const auto count = static_cast<int32_t>(r.voltage1.size());
+        AlignVoltages(r.voltage1.data(), r.voltage2.data(), count, point->zeroIndex);
+    }
+    Measurement* added =
+        store.AddMeasurement(lineNumber, pointNumber, index, std::move(r.current1),
+                             std::move(r.current2), std::move(r.voltage1), std::move(r.voltage2));
+    for (DocumentObserver* o : observers_) {
+        o->MeasurementRecorded(lineNumber, pointNumber, index, added);
+    }
+    SurveyLine* line = store.FindLine(lineNumber);
+    decayView.currentMeasurement = added;
+    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
+    decayView.currentLine = line;
+    decayView.drawEnabled = true;
+    profileView.currentLine = line;
+    profileView.drawEnabled = true;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::RemoveObserver(DocumentObserver* observer) {
+    std::erase(observers_, observer);
+}
+
+void COrvexDoc::Notify(void (DocumentObserver::*event)()) {
+    for (DocumentObserver* o : observers_) {
+        (o->*event)();
+    }
+}
+
+void COrvexDoc::SelectLine(int32_t lineNumber) {
+    decayView.currentLine = store.FindLine(lineNumber);
+    profileView.currentLine = decayView.currentLine;
+    decayView.selectionLevel = SelectionLevel::Line;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::SelectPoint(int32_t lineNumber, int32_t pointNumber) {
+    decayView.currentLine = store.FindLine(lineNumber);
+    profileView.currentLine = decayView.currentLine;
+    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
+    decayView.selectionLevel = SelectionLevel::Point;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    decayView.currentLine = store.FindLine(lineNumber);
+    profileView.currentLine = decayView.currentLine;
+    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
+    decayView.currentMeasurement = store.FindMeasurement(lineNumber, pointNumber, index);
+    decayView.selectionLevel = SelectionLevel::Measurement;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::ResetForOpen() {
+    decayView.timeStart = waveTimeStart;
+    decayView.timeEnd = waveTimeEnd;
+    ForgetSelection();
+    store.Clear();
+    store.dataFolder = dataFolder;
+    Notify(&DocumentObserver::ProjectReset);
+}
+
+void COrvexDoc::ForgetSelection() {
+    decayView.currentLine = nullptr;
+    decayView.currentPoint = nullptr;
+    decayView.currentMeasurement = nullptr;
+    profileView.currentLine = nullptr;
+}
+
+void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
+                              bool& folderReported) {
+    if (!sources_.HasPointFolder()) {
+        // One box per load, not one per point of a project whose data folder is gone.
+        if (!folderReported) {
+            ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
+            folderReported = true;
+        }
+        return;
+    }
+    std::optional<SampleCounts> expected;
+    if (!point.measurements.empty()) {
+        const Measurement& first = *point.measurements.front();
+        expected = SampleCounts{first.currentCount, first.voltageCount};
+    }
+    const int32_t pointNumber = point.pointNumber;
+    const PointFileStatus status = orvex::ReadPointFile(
+        sources_.PointFile(PointFileName(lineNumber, pointNumber)), recordCount, scrambleTables,
+        expected, [&](int32_t index, PointRecord&& record) {
+            AddRecordedMeasurement(lineNumber, pointNumber, index, std::move(record));
+        });
+    if (status == PointFileStatus::Damaged) {
+        ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
+    }
+}
+
+void COrvexDoc::ReadLineEntry(BodyReader& r, int32_t lineCount) {
+    const std::optional<int32_t> lineNumber = r.file.ReadInt32();
+    const std::optional<int32_t> pointCount = lineNumber ? r.file.ReadInt32() : std::nullopt;
+    if (lineNumber) {
+        store.AddLine(*lineNumber);
+    }
+    if (!pointCount) {
+        r.state = BodyReader::Ended;
+        return;
+    }
+    for (int32_t k = 0; k < *pointCount; ++k) {
+        const std::optional<int32_t> pointNumber = r.file.ReadInt32();
+        if (!pointNumber) {
+            r.state = BodyReader::Ended;
+            return;
+        }
+        SurveyPoint* point = store.AddPoint(*lineNumber, *pointNumber);
+        int32_t fields[kPointEntryFields - 1];
+        for (int32_t& field : fields) {
+            const std::optional<int32_t> value = r.file.ReadInt32();
+            if (!value) {
+                r.state = BodyReader::Damaged;
+                return;
+            }
+            field = *value;
+        }
+        point->sampleInterval = fields[1];
+        point->zeroIndex = fields[2];
+        point->currentOffset = fields[3];
+        point->currentLength = fields[4];
+        point->recordLength = fields[5];
+        if (ReportPoint(r.progress, text::kLoadLine2, *lineNumber, lineCount, *pointNumber,
+                        *pointCount, k)) {
+            r.state = BodyReader::Cancelled;
+            return;
+        }
+        ReadPointFile(*point, *lineNumber, fields[0], r.folderReported);
+        point->curveValid = false;
+    }
+}
+
+JobResult COrvexDoc::LoadProject() {
+    auto progress = StartProgress(ui_, text::kLoadTitle, text::kLoadLine1, false);
+    std::error_code ec;
+    if (!fs::is_directory(projectFolder, ec)) {
+        ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    // No save may change the project while it is read.
+    const ProjectLock lock(projectFilePath_);
+    if (!lock.Acquired()) {
+        ui_.ShowMessage(text::kLoadBusy + projectFilePath_.string(), text::kAppName,
+                        MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    sources_ = SaveTransaction::Recover(*files_, projectFilePath_, dataFolder);
+    BinaryFile file(sources_.projectFile);
+    if (!file.IsOpen()) {
+        return JobResult::Failed;
+    }
+    ProjectHeader header{0, scrambleTables};
+    if (ReadProjectHeader(file, header) != HeaderStatus::Ok) {
+        ui_.ShowMessage(text::kWrongProjectType, "", MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    scrambleTables = header.tables;
+    store.Clear();
+    if (!HasBody(file, header)) {
+        return JobResult::Done;
+    }
+    progress->Start();
+    progress->SetRange(0, 100);
+    progress->ResetTimer();
+
+    // Reads stop at the end of the file: every later read would fail as well.
+    BodyReader reader{file, *progress};
+    const int32_t lineCount = file.ReadInt32().value_or(0);
+    for (int32_t li = 0; li < lineCount && reader.state == BodyReader::Reading; ++li) {
+        ReadLineEntry(reader, lineCount);
+    }
+    if (reader.state == BodyReader::Damaged) {
+        ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
+    }
+    if (reader.state == BodyReader::Cancelled) {
+        // No project is open now: Save must not write the empty store over the one left.
+        projectFolder.clear();
+        projectFilePath_.clear();
+        ForgetSelection();
+        decayView.drawEnabled = false;
+        profileView.drawEnabled = false;
+        store.Clear();
+        Notify(&DocumentObserver::ProjectReset);
+        Notify(&DocumentObserver::UpdateAllViews);
+        return JobResult::Cancelled;
+    }
+    if (!store.lines.empty() && !store.lines.front()->points.empty()) {
+        sampleInterval = store.lines.front()->points.front()->sampleInterval;
+    }
+    return JobResult::Done;
+}
+
+JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder) {
+    auto progress = StartProgress(ui_, text::kSaveTitle, text::kSaveLine1, true);
+    const fs::path folder =
+        projectFile.parent_path() / WithoutExtension(projectFile.filename().string());
+    store.dataFolder = folder.string();
+    SaveTransaction save(*files_, projectFile, folder, replaceFolder);
+    auto fail = [&] {
+        save.Abort();
+        ui_.ShowMessage(text::kWriteFailed + save.FailedPath().string(), text::kAppName,
+                        MessageButtons::Ok);
+        return JobResult::Failed;
+    };
+    switch (save.Begin()) {
+    case SaveTransaction::BeginResult::Started:
+        break;
+    case SaveTransaction::BeginResult::Busy:
+        ui_.ShowMessage(text::kSaveBusy + projectFile.string(), text::kAppName, MessageButtons::Ok);
+        return JobResult::Failed;
+    case SaveTransaction::BeginResult::Failed:
+        return fail();
+    }
+    for (const auto& line : store.lines) {
+        for (int32_t k = 0; k < line->pointCount(); ++k) {
+            const SurveyPoint& point = *line->points[k];
+            if (ReportPoint(*progress, text::kSaveLine2, line->lineNumber, store.lineCount(),
+                            point.pointNumber, line->pointCount(), k)) {
+                save.Abort();
+                return JobResult::Cancelled;
+            }
+            if (!save.StagePointFile(PointFileName(line->lineNumber, point.pointNumber),
+                                     PointFileBytes(point))) {
+                return fail();
+            }
+        }
+    }
+    // Save As writes a project of its own; Save keeps what the old file holds around the body.
+    const fs::path old = replaceFolder ? fs::path() : projectFile;
+    if (!save.StageProjectFile([&](std::FILE* out) {
+            return WriteProjectFileForSave(out, old, createdTime, scrambleTables, store);
+        })) {
+        return fail();
+    }
+    switch (save.Commit()) {
+    case SaveTransaction::CommitResult::Done:
+        break;
+    case SaveTransaction::CommitResult::TookEffectUnfinished:
+        // Saved: every load reads the new project, and the next load or save tidies it up.
+        ui_.ShowMessage(text::kSavedUnfinished + save.FailedPath().string(), text::kAppName,
+                        MessageButtons::Ok);
+        break;
+    case SaveTransaction::CommitResult::Failed:
+        ui_.ShowMessage(text::kWriteFailed + save.FailedPath().string(), text::kAppName,
+                        MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    modified = 0;
+    return JobResult::Done;
+}
+
+JobResult COrvexDoc::OpenProject() {
+    const std::optional<std::string> chosen =
+        ui_.ChooseOpenFile({text::kOpenTitle, text::kProjectFilter, "*.prj", "prj"});
+    if (!chosen) {
+        return JobResult::Cancelled;
+    }
+    return OpenProjectFile(*chosen);
+}
+
+JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
+    if (absolute.empty() || ec || !absolute.has_filename()) {
+        return JobResult::Failed; // no file to read, as for one that is missing
+    }
+    projectFolder = FolderWithSeparator(absolute.parent_path());
+    projectFileName = absolute.filename().string();
+    projectName = WithoutExtension(projectFileName);
+    dataFolder = projectFolder + projectName;
+    projectFilePath_ = absolute;
+    modified = 0;
+    ResetForOpen();
+    decayView.drawEnabled = false;
+    profileView.drawEnabled = false;
+    Notify(&DocumentObserver::UpdateAllViews);
+    return LoadProject();
+}
+
+JobResult COrvexDoc::SaveProjectCommand() {
+    if (projectFolder.empty()) {
+        return JobResult::Done;
+    }
+    return SaveProject(projectFilePath_, false);
+}
+
+JobResult COrvexDoc::SaveProjectAs() {
+    char name[64];
+    std::snprintf(name, sizeof name, text::kDefaultProjectName, projectCounter);
+    const std::optional<std::string> chosen =
+        ui_.ChooseSaveFile({text::kSaveAsTitle, text::kProjectFilter, projectFolder + name, "prj"});
+    if (!chosen) {
+        return JobResult::Cancelled;
+    }
+    return SaveProjectAsFile(*chosen);
+}
+
+JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
+    const std::string name = WithoutExtension(absolute.filename().string());
+    if (ec || name.empty()) {
+        ui_.ShowMessage(text::kSaveAsRefused + path.string(), text::kAppName, MessageButtons::Ok);
+        return JobResult::Failed;
+    }
+    const fs::path target = absolute.parent_path() / (name + ".prj");
+    // Onto itself it replaces its own data folder; anywhere else only another project's.
+    if (fs::weakly_canonical(target, ec) != fs::weakly_canonical(projectFilePath_, ec)) {
+        if (const auto obstacle = SaveTransaction::SaveAsObstacle(
+                target, absolute.parent_path() / name, projectFilePath_)) {
+            ui_.ShowMessage(text::kSaveAsRefused + obstacle->string(), text::kAppName,
+                            MessageButtons::Ok);
+            return JobResult::Failed;
+        }
+    }
+    const JobResult result = SaveProject(target, true);
+    if (result == JobResult::Done) {
+        projectName = name;
+        projectFolder = FolderWithSeparator(absolute.parent_path());
+        projectFilePath_ = target;
+        for (DocumentObserver* o : observers_) {
+            o->ProjectRenamed(projectName);
+        }
+    }
+    return result;
+}
+
+JobResult COrvexDoc::PromptSave() {
+    if (modified == 0) {
+        return JobResult::Done;
+    }
+    if (ui_.ShowMessage(text::kSavePrompt, text::kWindowTitle, MessageButtons::OkCancel) !=
+        MessageAnswer::Ok) {
+        return JobResult::Cancelled;
+    }
+    return SaveProjectCommand();
+}
+
+// The views never keep a reference to what is deleted.
+void COrvexDoc::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
+    const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
+    if (point && decayView.currentPoint == point) {
+        decayView.currentPoint = nullptr;
+    }
+    // The measurement may be left from an earlier selection of this point.
+    if (point && decayView.currentMeasurement &&
+        point->FindMeasurement(decayView.currentMeasurement->index) ==
+            decayView.currentMeasurement) {
+        decayView.currentMeasurement = nullptr;
+    }
+    store.DeletePoint(lineNumber, pointNumber);
+    modified = 1;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void COrvexDoc::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
+    const Measurement* m = store.FindMeasurement(lineNumber, pointNumber, index);
+    if (m && decayView.currentMeasurement == m) {
+        decayView.currentMeasurement = nullptr;
+    }
+    if (point && point->measurements.empty() && decayView.currentPoint == point) {
+        decayView.currentPoint = nullptr; // the store removes a point left without measurements
+    }
+    store.DeleteMeasurement(lineNumber, pointNumber, index);
+    modified = 1;
+    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+} // namespace orvex

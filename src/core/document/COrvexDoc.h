@@ -1,0 +1,121 @@
+#pragma once
+
+#include "formats/PointFile.h"
+#include "formats/SaveTransaction.h"
+#include "formats/ScrambleTables.h"
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+#include "survey/SurveyStore.h"
+#include "views/DecayView.h"
+#include "views/ProfileView.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+class BinaryFile;
+class ProgressWindow;
+class UiServices;
+
+// What the project tree and the views are told by the document.
+class DocumentObserver {
+public:
+    virtual ~DocumentObserver() = default;
+    // A record of the point data file was read; `added` is none when the point already had a
+    // measurement with that index.
+    virtual void MeasurementRecorded(int32_t /*lineNumber*/, int32_t /*pointNumber*/,
+                                     int32_t /*index*/, Measurement* /*added*/) {}
+    // The store was emptied: before a project is read, and after a cancelled load.
+    virtual void ProjectReset() {}
+    // What the views show changed; they redraw.
+    virtual void UpdateAllViews() {}
+    // Save As gave the project a new name.
+    virtual void ProjectRenamed(const std::string& /*name*/) {}
+};
+
+enum class JobResult { Done, Cancelled, Failed };
+
+// The open project: the survey, where it lives on disk, and the load and save jobs.
+class COrvexDoc {
+public:
+    explicit COrvexDoc(UiServices& ui);
+
+    SurveyStore store;
+    std::string projectFolder;   // ends with the separator; empty until a project is opened
+    std::string projectName;     // file name without its extension
+    std::string dataFolder;      // projectFolder + projectName
+    std::string projectFileName; // file name with its extension
+    SystemTime createdTime;
+    int32_t projectCounter = 1;
+    int32_t modified = 0;
+    int32_t sampleInterval = 0;
+    ScrambleTables scrambleTables;
+
+    // Display settings the views start from.
+    int32_t waveTimeStart = 100;
+    int32_t waveTimeEnd = 10000;
+    int32_t gateStart = 1000;
+    int32_t gateEnd = 10000;
+    int32_t gateCount = 24;
+
+    // What the two curve views show; the document points them at the selection.
+    DecayView decayView;
+    ProfileView profileView{store};
+
+    void AddObserver(DocumentObserver* observer) { observers_.push_back(observer); }
+    void RemoveObserver(DocumentObserver* observer);
+
+    void SelectLine(int32_t lineNumber);
+    void SelectPoint(int32_t lineNumber, int32_t pointNumber);
+    void SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
+    UiServices& Ui() { return ui_; }
+    // The file operations of saves; the real file system unless a test puts another in place.
+    void SetFileSystem(FileSystem& files) { files_ = &files; }
+
+    // The file the next Save writes: the one opened, or the one last saved as.
+    const std::filesystem::path& ProjectFilePath() const { return projectFilePath_; }
+
+    void AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
+                                PointRecord&& record);
+    void ResetForOpen();
+    JobResult LoadProject();
+
+    // Project commands.
+    JobResult OpenProject();
+    JobResult OpenProjectFile(const std::filesystem::path& path);
+    JobResult SaveProjectCommand();
+    JobResult SaveProjectAs();
+    JobResult SaveProjectAsFile(const std::filesystem::path& path);
+    JobResult PromptSave();
+
+    // Deletions made by the user; they mark the project modified.
+    void DeletePoint(int32_t lineNumber, int32_t pointNumber);
+    void DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
+
+private:
+    void Notify(void (DocumentObserver::*event)());
+    void ForgetSelection();
+    // Writes every point data file and the project file as one all-or-nothing save.
+    JobResult SaveProject(const std::filesystem::path& projectFile, bool replaceFolder);
+
+    struct BodyReader {
+        BinaryFile& file;
+        ProgressWindow& progress;
+        enum { Reading, Ended, Damaged, Cancelled } state = Reading;
+        bool folderReported = false;
+    };
+    void ReadLineEntry(BodyReader& reader, int32_t lineCount);
+    void ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
+                       bool& folderReported);
+
+    UiServices& ui_;
+    FileSystem* files_ = &FileSystem::Real();
+    std::vector<DocumentObserver*> observers_;
+    std::filesystem::path projectFilePath_;
+    ProjectSources sources_; // where the load in progress reads from
+};
+
+} // namespace orvex

@@ -1,0 +1,151 @@
+#include "gates/TimeGates.h"
+
+#include "platform/BinaryFile.h"
+#include "platform/ByteOrder.h"
+#include "platform/FileBytes.h"
+#include "survey/SurveyStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace orvex {
+
+std::vector<int32_t> ComputeGateTimes(GateSettings& s, int32_t sampleInterval,
+                                      int64_t lastSampleTime) {
+    const int64_t m = lastSampleTime;
+    if (s.end >= m) {
+        s.end = static_cast<int32_t>(m);
+    }
+    const double r = std::exp(std::log(static_cast<double>(s.end) / s.start) / (s.count - 1));
+    std::vector<int32_t> times(static_cast<size_t>(s.count) + 1);
+    for (int32_t i = 0; i <= s.count; ++i) {
+        const double t = std::exp(i * std::log(r)) * s.start;
+        times[i] = t < 2147483647.0 ? static_cast<int32_t>(t) : INT32_MAX;
+    }
+    int32_t& extra = times.back();
+    if (extra >= m) {
+        extra = static_cast<int32_t>(m - m % sampleInterval - sampleInterval);
+    }
+    return times;
+}
+
+std::vector<float> ComputeGateValues(const std::vector<float>& curve, int32_t zeroIndex,
+                                     const std::vector<int32_t>& gateTimes,
+                                     int32_t sampleInterval) {
+    const size_t n = gateTimes.size() - 1;
+    const auto last = static_cast<int64_t>(curve.size()) - 1;
+    std::vector<float> v(n + 1);
+    for (size_t j = 0; j <= n; ++j) {
+        const float q = static_cast<float>(gateTimes[j]) / static_cast<float>(sampleInterval);
+        const auto k = static_cast<int64_t>(static_cast<double>(q) + 0.5 + zeroIndex);
+        v[j] = curve[static_cast<size_t>(std::clamp<int64_t>(k, 0, last))];
+    }
+    for (size_t j = 1; j < n; ++j) {
+        if (v[j] > v[j - 1]) {
+            v[j] = static_cast<float>(
+                std::exp(0.5 * std::log(double{v[j + 1]}) + 0.5 * std::log(double{v[j - 1]})));
+            if (v[j] > v[j - 1]) {
+                v[j] = v[j - 1];
+            }
+        }
+    }
+    if (v[n] > v[n - 1]) {
+        v[n] = v[n - 1];
+    }
+    for (size_t j = 1; j < n; ++j) {
+        if (v[j] < 20.0f) {
+            v[j] = static_cast<float>(std::exp(
+                (std::log(double{v[j - 1]}) + std::log(double{v[j]}) + std::log(double{v[j + 1]})) /
+                3.0));
+        }
+    }
+    v.resize(n);
+    return v;
+}
+
+GateProblem ComputeLineGates(const std::vector<std::vector<float>>& curves,
+                             const std::vector<int32_t>& zeroIndices, int32_t sampleInterval,
+                             const GateSettings& wanted, LineGates& out) {
+    int64_t last = INT64_MAX;
+    for (size_t p = 0; p < curves.size(); ++p) {
+        if (!curves[p].empty()) {
+            const auto samples = static_cast<int64_t>(curves[p].size());
+            last = std::min(last, (samples - 1 - zeroIndices[p]) * sampleInterval);
+        }
+    }
+    if (last == INT64_MAX || sampleInterval <= 0 || last <= 0) {
+        return GateProblem::NoCurves;
+    }
+    GateSettings s = wanted;
+    if (s.count < 2 || s.count > kMaxGateCount) {
+        return GateProblem::CountOutOfRange;
+    }
+    if (s.start <= 0) {
+        return GateProblem::StartNotPositive;
+    }
+    if (s.start >= std::min<int64_t>(s.end, last)) {
+        return GateProblem::StartNotBelowEnd;
+    }
+    out.times = ComputeGateTimes(s, sampleInterval, last);
+    out.settings = s;
+    out.values.assign(curves.size(), {});
+    for (size_t p = 0; p < curves.size(); ++p) {
+        if (!curves[p].empty()) {
+            out.values[p] = ComputeGateValues(curves[p], zeroIndices[p], out.times, sampleInterval);
+        }
+    }
+    return GateProblem::None;
+}
+
+std::filesystem::path GateCachePath(const std::filesystem::path& dataFolder, int32_t lineNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_L%04d.ht", lineNumber);
+    return dataFolder / name;
+}
+
+bool SaveGateCache(const std::filesystem::path& file, const GateSettings& settings,
+                   const std::vector<std::vector<float>>& gateValues) {
+    std::vector<uint8_t> bytes;
+    PutInt32(bytes, settings.start);
+    PutInt32(bytes, settings.end);
+    PutInt32(bytes, settings.count);
+    for (const auto& point : gateValues) {
+        for (int32_t j = 0; j < settings.count; ++j) {
+            PutFloat(bytes, j < static_cast<int32_t>(point.size()) ? point[j] : 0.0f);
+        }
+    }
+    return WriteFileDurably(file, bytes);
+}
+
+std::optional<std::vector<std::vector<float>>>
+LoadGateCache(const std::filesystem::path& file, const GateSettings& settings, int32_t pointCount) {
+    BinaryFile f(file);
+    const auto start = f.ReadInt32();
+    const auto end = f.ReadInt32();
+    const auto count = f.ReadInt32();
+    if (!start || !end || !count || *start != settings.start || *end != settings.end ||
+        *count != settings.count || settings.count < 1 || settings.count > kMaxGateCount ||
+        pointCount < 0 || f.Remaining() < int64_t{4} * pointCount * settings.count) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<float>> values(static_cast<size_t>(pointCount));
+    std::vector<uint8_t> row(4 * static_cast<size_t>(settings.count));
+    for (auto& point : values) {
+        f.Read(row.data(), static_cast<int64_t>(row.size()));
+        point.resize(static_cast<size_t>(settings.count));
+        for (int32_t j = 0; j < settings.count; ++j) {
+            point[j] = GetFloat(row.data() + 4 * j);
+        }
+    }
+    return values;
+}
+
+void DeleteGateCaches(const std::filesystem::path& dataFolder, const SurveyStore& store) {
+    for (const auto& line : store.lines) {
+        std::error_code ec;
+        std::filesystem::remove(GateCachePath(dataFolder, line->lineNumber), ec);
+    }
+}
+
+} // namespace orvex

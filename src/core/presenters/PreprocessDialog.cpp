@@ -1,0 +1,488 @@
+#include "presenters/PreprocessDialog.h"
+
+#include "document/COrvexDoc.h"
+#include "formats/AppSettings.h"
+#include "gates/GateTimes.h"
+#include "presenters/DialogValue.h"
+#include "presenters/DisplayDialogs.h"
+#include "services/Messages.h"
+#include "services/UiServices.h"
+#include "signal/SignalProcessing.h"
+#include "surfer/SurferScripts.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvex {
+
+namespace {
+
+std::string Label(const char* format, int32_t number) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+constexpr int kCurveSeries = 0;
+constexpr int kGateSeries = 1;
+
+} // namespace
+
+PreprocessDialog::PreprocessDialog(COrvexDoc& doc, UiServices& ui, PreprocessView& view,
+                                   Chart& upper, Chart& lower, GateSettings settings,
+                                   int32_t sampleInterval)
+    : doc_(doc), ui_(ui), view_(view), upper_(upper), lower_(lower), settings_(settings),
+      sampleInterval_(sampleInterval) {}
+
+PreprocessDialog::~PreprocessDialog() {
+    upper_.SetMouseListener(nullptr);
+    lower_.SetMouseListener(nullptr);
+}
+
+std::filesystem::path PreprocessDialog::DataFolder() const {
+    return doc_.dataFolder;
+}
+
+void PreprocessDialog::SetSurfer(const std::filesystem::path& programFolder,
+                                 std::string* programSurferPath) {
+    programFolder_ = programFolder;
+    programSurferPath_ = programSurferPath;
+}
+
+void PreprocessDialog::Start() {
+    if (programSurferPath_) {
+        const std::string stored = ReadSurferPath(programFolder_);
+        if (std::filesystem::exists(programFolder_ / kSettingsFileName)) {
+            surferPath = stored;
+            *programSurferPath_ = stored;
+        }
+        if (!FindSurfer(surferPath)) {
+            ui_.ShowMessage("未发现Surfer软件，请指定Surfer软件的安装路径", text::kAppName,
+                            MessageButtons::Ok);
+        }
+    }
+    upper_.RemoveAllSeries();
+    upper_.AddLineSeries();
+    upper_.SetSeriesColour(kCurveSeries, kBlue);
+    upper_.AddLineSeries();
+    upper_.SetSeriesColour(kGateSeries, kRed);
+    upper_.SetPointMarkers(kGateSeries, true);
+    upper_.SetHeader("归一化电压曲线");
+    upper_.SetAxisAutomatic(ChartAxis::Left);
+    lower_.SetHeader("多测道曲线");
+    lower_.SetAxisLogarithmic(ChartAxis::Left, true);
+    lower_.SetAxisAutomatic(ChartAxis::Left);
+    upper_.SetMouseListener(&upperMouse_);
+    lower_.SetMouseListener(&lowerMouse_);
+    view_.SetUpperAxisText("普通坐标");
+    ShowGateFields();
+
+    std::vector<std::string> lines;
+    for (const auto& line : doc_.store.lines) {
+        lines.push_back(Label("线号%04d", line->lineNumber));
+    }
+    view_.SetLineItems(lines, lines.empty() ? -1 : 0);
+    if (doc_.store.lines.empty()) {
+        view_.SetGateActionsEnabled(false);
+        return;
+    }
+    LoadLine(doc_.store.lines.front().get());
+}
+
+void PreprocessDialog::LoadLine(SurveyLine* line) {
+    line_ = line;
+    pointIndex_ = 0;
+    loadedCurves_.assign(line->points.size(), {});
+    zeroIndices_.assign(line->points.size(), 0);
+    for (size_t p = 0; p < line->points.size(); ++p) {
+        SurveyPoint& point = *line->points[p];
+        ComputePointCurve(point);
+        if (point.curve && !point.measurements.empty()) {
+            loadedCurves_[p] = point.curve->values;
+        }
+        zeroIndices_[p] = point.zeroIndex;
+    }
+    workCurves_ = loadedCurves_;
+    FillPointTree();
+    if (!ComputeGates(settings_, true)) {
+        gateTimes_.clear();
+        computed_.assign(line->points.size(), {});
+        gateValues_ = computed_;
+    }
+    // A line with curves keeps its gate fields open, also when the settings do not fit it.
+    view_.SetGateActionsEnabled(std::any_of(loadedCurves_.begin(), loadedCurves_.end(),
+                                            [](const auto& curve) { return !curve.empty(); }));
+    FillGateList();
+    Redraw();
+}
+
+bool PreprocessDialog::ComputeGates(const GateSettings& wanted, bool withCache) {
+    LineGates gates;
+    switch (ComputeLineGates(workCurves_, zeroIndices_, sampleInterval_, wanted, gates)) {
+    case GateProblem::None:
+        break;
+    case GateProblem::NoCurves:
+        return false; // nothing on this line to take gates from
+    case GateProblem::CountOutOfRange:
+        ui_.ShowMessage(text::kGateCountTooSmall, text::kAppName, MessageButtons::Ok);
+        return false;
+    case GateProblem::StartNotPositive:
+        ui_.ShowMessage(text::kGateStartNotPositive, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    case GateProblem::StartNotBelowEnd:
+        ui_.ShowMessage(text::kGateStartNotBelowEnd, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    gateTimes_ = std::move(gates.times);
+    settings_ = gates.settings;
+    computed_ = std::move(gates.values);
+    gateValues_ = computed_;
+    if (withCache) {
+        const auto cached = LoadGateCache(GateCachePath(DataFolder(), line_->lineNumber), settings_,
+                                          static_cast<int32_t>(computed_.size()));
+        if (cached) {
+            // A point without a curve has no gate values to take from the file.
+            for (size_t p = 0; p < gateValues_.size(); ++p) {
+                if (!gateValues_[p].empty()) {
+                    gateValues_[p] = (*cached)[p];
+                }
+            }
+        }
+    } else {
+        DeleteGateCaches(DataFolder(), doc_.store);
+    }
+    return true;
+}
+
+void PreprocessDialog::SelectLine(int index) {
+    if (index < 0 || index >= doc_.store.lineCount()) {
+        return;
+    }
+    SaveCache();
+    LoadLine(doc_.store.lines[static_cast<size_t>(index)].get());
+}
+
+void PreprocessDialog::SelectPoint(int position) {
+    if (!line_ || position < 0 || position >= static_cast<int>(line_->points.size())) {
+        return;
+    }
+    pointIndex_ = position;
+    RedrawPointChart();
+}
+
+void PreprocessDialog::ShowGateFields() {
+    view_.SetGateFieldText(PreprocessView::GateStart, std::to_string(settings_.start));
+    view_.SetGateFieldText(PreprocessView::GateEnd, std::to_string(settings_.end));
+    view_.SetGateFieldText(PreprocessView::GateCount, std::to_string(settings_.count));
+}
+
+void PreprocessDialog::ApplyGateSettings(const GateSettings& wanted) {
+    if (!line_ || !ComputeGates(wanted, false)) {
+        return; // the last valid setting stays in force
+    }
+    FillGateList();
+    Redraw();
+}
+
+// A field that is not a whole number is refused; the setting in force stays.
+void PreprocessDialog::OnGateFieldCommitted(PreprocessView::Field) {
+    GateSettings wanted;
+    const auto start = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateStart));
+    const auto end = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateEnd));
+    const auto count = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateCount));
+    if (!start || !end || !count) {
+        ui_.ShowMessage(text::kEnterInteger, text::kAppName, MessageButtons::Ok);
+        return;
+    }
+    wanted.start = *start;
+    wanted.end = *end;
+    wanted.count = *count;
+    ApplyGateSettings(wanted);
+}
+
+void PreprocessDialog::OnGateUpDown(bool up) {
+    GateSettings wanted = settings_;
+    if (const auto count = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateCount))) {
+        wanted.count = *count;
+    }
+    if (up && wanted.count < kMaxGateCount) {
+        ++wanted.count;
+    } else if (!up && wanted.count > 2) {
+        --wanted.count;
+    }
+    // The arrows step the setting in force; the fields show it again, as typed text may differ.
+    view_.SetGateFieldText(PreprocessView::GateStart, std::to_string(wanted.start));
+    view_.SetGateFieldText(PreprocessView::GateEnd, std::to_string(wanted.end));
+    view_.SetGateFieldText(PreprocessView::GateCount, std::to_string(wanted.count));
+    ApplyGateSettings(wanted);
+}
+
+void PreprocessDialog::FillGateList() {
+    std::vector<std::string> items;
+    for (size_t j = 0; j + 1 < gateTimes_.size(); ++j) {
+        items.push_back(GateListText(gateTimes_[j]));
+    }
+    view_.SetGateListItems(items);
+}
+
+void PreprocessDialog::FillPointTree() {
+    std::vector<std::string> points;
+    for (const auto& point : line_->points) {
+        points.push_back(Label("点号%04d", point->pointNumber));
+    }
+    view_.SetPointItems(Label("线号%04d", line_->lineNumber), points, points.empty() ? -1 : 0);
+}
+
+void PreprocessDialog::RedrawPointChart() {
+    if (!line_) {
+        return;
+    }
+    upper_.ClearSeries(kCurveSeries);
+    upper_.ClearSeries(kGateSeries);
+    if (line_->points.empty()) {
+        upper_.SetHeader("归一化电压曲线"); // nothing of the line before stays
+        return;
+    }
+    const size_t i = static_cast<size_t>(pointIndex_);
+    upper_.SetHeader(Label("归一化电压曲线 [点号%04d]", line_->points[i]->pointNumber));
+    const std::vector<float>& curve = loadedCurves_[i];
+    const int64_t n = static_cast<int64_t>(curve.size());
+    const int64_t z = zeroIndices_[i];
+    if (sampleInterval_ > 0 && settings_.start < n * sampleInterval_) {
+        std::vector<double> xs, ys;
+        for (int64_t s = settings_.start / sampleInterval_;
+             s < n && z + s < n && s * sampleInterval_ < settings_.end; ++s) {
+            if (s >= 0 && z + s >= 0) {
+                xs.push_back(static_cast<double>(s * sampleInterval_));
+                ys.push_back(curve[static_cast<size_t>(z + s)]);
+            }
+        }
+        upper_.AddPoints(kCurveSeries, std::move(xs), std::move(ys));
+    }
+    const std::vector<float>& gates = gateValues_[i];
+    for (size_t j = 0; j < gates.size() && j < gateTimes_.size(); ++j) {
+        upper_.AddPoint(kGateSeries, gateTimes_[j], gates[j], kRed);
+    }
+}
+
+void PreprocessDialog::RedrawLineChart() {
+    if (!line_) {
+        return;
+    }
+    lower_.SetHeader(Label("多测道曲线 [线%04d]", line_->lineNumber));
+    lower_.RemoveAllSeries();
+    lowerPositions_.clear();
+    for (size_t p = 0; p < gateValues_.size(); ++p) {
+        if (!gateValues_[p].empty()) {
+            lowerPositions_.push_back(static_cast<int>(p));
+        }
+    }
+    for (int32_t j = 0; HasGates() && j < settings_.count; ++j) {
+        const int series = lower_.AddLineSeries();
+        lower_.SetSeriesColour(series, kRed);
+        lower_.SetPointMarkers(series, true);
+        for (int p : lowerPositions_) {
+            lower_.AddPoint(series, line_->points[static_cast<size_t>(p)]->pointNumber,
+                            gateValues_[static_cast<size_t>(p)][static_cast<size_t>(j)], kRed);
+        }
+    }
+}
+
+void PreprocessDialog::Redraw() {
+    RedrawPointChart();
+    RedrawLineChart();
+}
+
+void PreprocessDialog::ToggleUpperAxes() {
+    upperLog_ = !upperLog_;
+    view_.SetUpperAxisText(upperLog_ ? "对数坐标" : "普通坐标");
+    upper_.SetAxisLogarithmic(ChartAxis::Left, upperLog_);
+    upper_.SetAxisLogarithmic(ChartAxis::Bottom, upperLog_);
+}
+
+void PreprocessDialog::RestoreCurrent() {
+    if (ui_.ShowMessage(text::kRestoreCurrent, text::kPreprocessCaption,
+                        MessageButtons::OkCancel) != MessageAnswer::Ok ||
+        !line_ || line_->points.empty()) {
+        return;
+    }
+    const size_t i = static_cast<size_t>(pointIndex_);
+    workCurves_[i] = loadedCurves_[i];
+    gateValues_[i] = computed_[i];
+    Redraw();
+}
+
+void PreprocessDialog::RestoreAll() {
+    if (ui_.ShowMessage(text::kRestoreAll, text::kPreprocessCaption, MessageButtons::OkCancel) !=
+            MessageAnswer::Ok ||
+        !line_) {
+        return;
+    }
+    workCurves_ = loadedCurves_;
+    gateValues_ = computed_;
+    Redraw();
+}
+
+void PreprocessDialog::SaveCache() const {
+    if (line_ && HasGates()) {
+        SaveGateCache(GateCachePath(DataFolder(), line_->lineNumber), settings_, gateValues_);
+    }
+}
+
+void PreprocessDialog::Close() {
+    SaveCache();
+    if (programSurferPath_) {
+        DeleteTempScript(TempScriptPath(DataFolder()));
+    }
+}
+
+std::string PreprocessDialog::ProjectName() const {
+    const auto dot = doc_.projectFileName.rfind('.');
+    return dot == std::string::npos ? doc_.projectFileName : doc_.projectFileName.substr(0, dot);
+}
+
+SectionInput PreprocessDialog::Input() const {
+    return {line_, gateValues_, gateTimes_, settings_.count};
+}
+
+std::optional<std::string> PreprocessDialog::AskSectionFile(const std::string& defaultName) {
+    if (!line_ || !HasGates()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = DataFolder().parent_path();
+    return ui_.ChooseSaveFile(
+        {"保存数据", "dat Files (*.dat);;All Files (*)", (folder / defaultName).string(), "dat"});
+}
+
+bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::string& script,
+                                    const std::string& sectionFile, SectionDialogs& dialogs) {
+    if (outcome.result == SectionResult::Refused) {
+        // A file of numbers that are not numbers helps nobody: nothing is written or run.
+        ui_.ShowMessage(outcome.message, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    if (outcome.result == SectionResult::FileFailed) {
+        ui_.ShowMessage("生成文件失败", text::kPreprocessCaption, MessageButtons::Ok);
+    }
+    const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
+    WriteScript(scriptFile, script, ui_);
+    std::string unused;
+    // The picture is shown when this run drew it (a real Surfer saves a plot file instead).
+    const std::filesystem::path image =
+        std::filesystem::path(sectionFile).replace_extension(".png");
+    std::error_code ec;
+    std::filesystem::remove(image, ec);
+    if (RunScripter(surferPath, scriptFile, ui_,
+                    programSurferPath_ ? *programSurferPath_ : unused) &&
+        std::filesystem::exists(image, ec)) {
+        dialogs.ShowImage(image.string());
+    }
+    return outcome.result == SectionResult::Written;
+}
+
+// The end as the user typed it names the files, as on the command line; the computation may
+// have cut it to the curves.
+int32_t PreprocessDialog::TypedGateEnd() const {
+    return ParseDialogInteger(view_.GateFieldText(PreprocessView::GateEnd)).value_or(settings_.end);
+}
+
+bool PreprocessDialog::ExportRoofFloor(SectionDialogs& dialogs) {
+    const auto file = AskSectionFile(RoofFloorFileName(ProjectName(), line_ ? line_->lineNumber : 0,
+                                                       settings_.start, TypedGateEnd()));
+    if (!file) {
+        return false;
+    }
+    std::optional<SectionSettings> section = dialogs.AskRoofFloor(*file);
+    if (!section) {
+        return false;
+    }
+    const SectionOutcome outcome = WriteRoofFloorSection(Input(), *section);
+    return FinishExport(outcome, RoofFloorScript(section->sectionFile), section->sectionFile,
+                        dialogs);
+}
+
+bool PreprocessDialog::ExportAdvance(SectionDialogs& dialogs) {
+    const auto file = AskSectionFile(AdvanceFileName(ProjectName(), line_ ? line_->lineNumber : 0,
+                                                     settings_.start, TypedGateEnd()));
+    if (!file) {
+        return false;
+    }
+    std::optional<SectionSettings> section = dialogs.AskAdvance(*file, BoundaryFileName(*file));
+    if (!section) {
+        return false;
+    }
+    const SectionOutcome outcome = WriteAdvanceSection(Input(), *section);
+    return FinishExport(
+        outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle),
+        section->sectionFile, dialogs);
+}
+
+void PreprocessDialog::BrowseSurfer() {
+    if (const std::optional<std::string> chosen = orvex::BrowseSurfer(ui_)) {
+        surferPath = *chosen;
+        if (programSurferPath_) {
+            *programSurferPath_ = *chosen;
+        }
+    }
+}
+
+void PreprocessDialog::SetGateValue(int gate, Chart& chart, int y) {
+    std::vector<float>& values = gateValues_[static_cast<size_t>(pointIndex_)];
+    if (gate < 0 || gate >= static_cast<int>(values.size())) {
+        return;
+    }
+    values[static_cast<size_t>(gate)] = static_cast<float>(chart.PixelToValue(y));
+    Redraw();
+}
+
+void PreprocessDialog::UpperMouseHandler::OnChartMouseDown(int button, int x, int y) {
+    if (d_.manualEdit_ && button == 1 && d_.HasGates()) {
+        d_.dragIndex_ = d_.upper_.PointAtPixel(kGateSeries, x + 2, y);
+    }
+}
+
+void PreprocessDialog::UpperMouseHandler::OnChartMouseMove(int, int y) {
+    if (d_.dragIndex_ != -1 && d_.dragSeries_ == -1) {
+        d_.SetGateValue(d_.dragIndex_, d_.upper_, y);
+    }
+}
+
+void PreprocessDialog::UpperMouseHandler::OnChartMouseUp(int button, int, int) {
+    if (button == 1) {
+        d_.dragIndex_ = -1;
+    }
+}
+
+void PreprocessDialog::LowerMouseHandler::OnChartMouseDown(int button, int x, int y) {
+    if (!d_.manualEdit_ || button != 1 || !d_.HasGates()) {
+        return;
+    }
+    for (int series = 0; series < d_.lower_.SeriesCount(); ++series) {
+        const int index = d_.lower_.PointAtPixel(series, x + 1, y);
+        if (index >= 0 && index < static_cast<int>(d_.lowerPositions_.size())) {
+            d_.dragIndex_ = index;
+            d_.dragSeries_ = series;
+            const int position = d_.lowerPositions_[static_cast<size_t>(index)];
+            d_.SelectPoint(position);
+            d_.view_.SelectPointItem(position);
+            return;
+        }
+    }
+}
+
+void PreprocessDialog::LowerMouseHandler::OnChartMouseMove(int, int y) {
+    if (d_.dragIndex_ != -1 && d_.dragSeries_ >= 0 && d_.dragSeries_ < d_.settings_.count) {
+        d_.SetGateValue(d_.dragSeries_, d_.lower_, y);
+    }
+}
+
+void PreprocessDialog::LowerMouseHandler::OnChartMouseUp(int button, int, int) {
+    if (button == 1) {
+        d_.dragIndex_ = -1;
+        d_.dragSeries_ = -1;
+    }
+}
+
+} // namespace orvex

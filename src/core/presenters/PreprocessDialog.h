@@ -1,0 +1,168 @@
+#pragma once
+
+#include "gates/TimeGates.h"
+#include "sections/SectionComputation.h"
+#include "sections/SectionFiles.h"
+#include "views/Chart.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+class COrvexDoc;
+class UiServices;
+struct SurveyLine;
+struct SurveyPoint;
+
+// What the preprocessing dialog window shows besides its two charts.
+class PreprocessView {
+public:
+    enum Field { GateStart = 0, GateEnd = 1, GateCount = 2 };
+    virtual ~PreprocessView() = default;
+    virtual void SetLineItems(const std::vector<std::string>& items, int selected) = 0;
+    virtual void SetPointItems(const std::string& root, const std::vector<std::string>& points,
+                               int selected) = 0;
+    virtual void SelectPointItem(int position) = 0;
+    virtual void SetGateListItems(const std::vector<std::string>& items) = 0;
+    virtual std::string GateFieldText(Field field) const = 0;
+    virtual void SetGateFieldText(Field field, const std::string& text) = 0;
+    virtual void SetUpperAxisText(const std::string& text) = 0;
+    // Gate settings, manual editing and restore need a line whose points have curves.
+    virtual void SetGateActionsEnabled(bool enabled) = 0;
+};
+
+// The export dialogs: the loops and geometry of a section, or none when the user cancelled.
+class SectionDialogs {
+public:
+    virtual ~SectionDialogs() = default;
+    virtual std::optional<SectionSettings> AskRoofFloor(const std::string& dataFile) = 0;
+    virtual std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
+                                                      const std::string& boundaryFile) = 0;
+    // The picture the contouring program drew of the section.
+    virtual void ShowImage(const std::string& /*path*/) {}
+};
+
+// The preprocessing of one survey line at a time: gate times and values of every point, the
+// current point's curve with its gate values on the upper chart, one curve per gate across the
+// line on the lower chart, gate values dragged by hand and restored, and the per-line gate
+// cache files. It reads the survey and never changes it.
+class PreprocessDialog {
+public:
+    PreprocessDialog(COrvexDoc& doc, UiServices& ui, PreprocessView& view, Chart& upper,
+                     Chart& lower, GateSettings settings, int32_t sampleInterval);
+    ~PreprocessDialog();
+    PreprocessDialog(const PreprocessDialog&) = delete;
+    PreprocessDialog& operator=(const PreprocessDialog&) = delete;
+
+    // Where Surfer is looked for and kept: the settings file's folder and the program-wide
+    // Surfer path. Without them the dialog works without Surfer.
+    void SetSurfer(const std::filesystem::path& programFolder, std::string* programSurferPath);
+    void Start();
+    void SelectLine(int index);
+    void SelectPoint(int position);
+    // The user committed a gate field (Enter, leaving it): the three fields are taken and, when
+    // the computation can use them, become the setting in force.
+    void OnGateFieldCommitted(PreprocessView::Field field);
+    void OnGateUpDown(bool up);
+    void ToggleUpperAxes();
+    void SetManualEdit(bool on) { manualEdit_ = on; }
+    void RestoreCurrent();
+    void RestoreAll();
+    // Keeps the line's gate values for the next visit and removes the temporary script.
+    void Close();
+
+    // The section exports of the line shown; false when nothing was written.
+    bool ExportRoofFloor(SectionDialogs& dialogs);
+    bool ExportAdvance(SectionDialogs& dialogs);
+    void BrowseSurfer();
+    std::string surferPath; // as the dialog shows it
+
+    ChartMouseListener& UpperMouse() { return upperMouse_; }
+    ChartMouseListener& LowerMouse() { return lowerMouse_; }
+
+    // The state the exports and the checks read.
+    SurveyLine* currentLine() const { return line_; }
+    int currentPointIndex() const { return pointIndex_; }
+    const GateSettings& gateSettings() const { return settings_; }
+    const std::vector<int32_t>& gateTimes() const { return gateTimes_; }
+    const std::vector<std::vector<float>>& gateValues() const { return gateValues_; }
+    const std::vector<std::vector<float>>& computedGateValues() const { return computed_; }
+    int32_t sampleInterval() const { return sampleInterval_; }
+    bool upperLogScale() const { return upperLog_; }
+    bool HasGates() const { return !gateTimes_.empty(); }
+
+private:
+    class UpperMouseHandler : public ChartMouseListener {
+    public:
+        explicit UpperMouseHandler(PreprocessDialog& d) : d_(d) {}
+        void OnChartMouseDown(int button, int x, int y) override;
+        void OnChartMouseMove(int x, int y) override;
+        void OnChartMouseUp(int button, int x, int y) override;
+
+    private:
+        PreprocessDialog& d_;
+    };
+    class LowerMouseHandler : public ChartMouseListener {
+    public:
+        explicit LowerMouseHandler(PreprocessDialog& d) : d_(d) {}
+        void OnChartMouseDown(int button, int x, int y) override;
+        void OnChartMouseMove(int x, int y) override;
+        void OnChartMouseUp(int button, int x, int y) override;
+
+    private:
+        PreprocessDialog& d_;
+    };
+
+    void LoadLine(SurveyLine* line);
+    // Gate times and values for the settings; false (with the reason shown) when they cannot
+    // be used for this line.
+    bool ComputeGates(const GateSettings& settings, bool withCache);
+    void ApplyGateSettings(const GateSettings& settings);
+    void ShowGateFields();
+    void FillGateList();
+    void FillPointTree();
+    void RedrawPointChart();
+    void RedrawLineChart();
+    void Redraw();
+    void SaveCache() const;
+    void SetGateValue(int gate, Chart& chart, int y);
+    std::filesystem::path DataFolder() const;
+    std::string ProjectName() const;
+    int32_t TypedGateEnd() const;
+    SectionInput Input() const;
+    // Asks where to write a section; none when the user cancelled.
+    std::optional<std::string> AskSectionFile(const std::string& defaultName);
+    // Writes the section and the script and runs Scripter; false when nothing was written.
+    bool FinishExport(const SectionOutcome& outcome, const std::string& script,
+                      const std::string& sectionFile, SectionDialogs& dialogs);
+
+    COrvexDoc& doc_;
+    UiServices& ui_;
+    PreprocessView& view_;
+    Chart& upper_;
+    Chart& lower_;
+    GateSettings settings_;
+    int32_t sampleInterval_;
+
+    SurveyLine* line_ = nullptr;
+    int pointIndex_ = 0;
+    std::vector<std::vector<float>> loadedCurves_, workCurves_;
+    std::vector<int32_t> zeroIndices_;
+    std::vector<int32_t> gateTimes_;
+    std::vector<std::vector<float>> computed_, gateValues_;
+    std::vector<int> lowerPositions_; // lower-chart point index -> point position
+    bool upperLog_ = false;
+    bool manualEdit_ = false;
+    int dragIndex_ = -1;
+    int dragSeries_ = -1;
+    std::filesystem::path programFolder_;
+    std::string* programSurferPath_ = nullptr;
+    UpperMouseHandler upperMouse_{*this};
+    LowerMouseHandler lowerMouse_{*this};
+};
+
+} // namespace orvex

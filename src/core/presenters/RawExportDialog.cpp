@@ -1,0 +1,147 @@
+#include "presenters/RawExportDialog.h"
+
+#include "services/UiServices.h"
+#include "survey/SurveyStore.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace orvex {
+
+namespace {
+
+constexpr const char* kExportSucceeded = "导出成功";
+constexpr const char* kExportFailed = "导出失败";
+
+} // namespace
+
+RawExportDialog::RawExportDialog(UiServices& ui, RawExportView& view, SurveyStore& store,
+                                 int32_t start, int32_t end, const std::string& projectFileName,
+                                 const std::string& dataFolder)
+    : IntegerFieldDialog(ui, view), rawStartTime(start), rawEndTime(end), view_(view),
+      store_(store) {
+    const auto dot = projectFileName.rfind('.');
+    projectName_ = dot == std::string::npos ? projectFileName : projectFileName.substr(0, dot);
+    // The data folder lies beside the project file: its parent is the project's folder.
+    projectFolder_ = std::filesystem::path(dataFolder).parent_path().string();
+    if (!store_.lines.empty()) {
+        rawLine = store_.lines.front().get();
+        rawFile = (std::filesystem::path(projectFolder_) / DefaultName()).string();
+    }
+}
+
+std::string RawExportDialog::DefaultName() const {
+    return RawCsvFileName(projectName_, rawLine ? rawLine->lineNumber : 0, rawStartTime,
+                          rawEndTime);
+}
+
+void RawExportDialog::FollowDefaultName() {
+    if (ownFile_ || !rawLine) {
+        return;
+    }
+    const std::string name = (std::filesystem::path(projectFolder_) / DefaultName()).string();
+    if (name != rawFile) {
+        rawFile = name;
+        view_.SetFileText(rawFile);
+    }
+}
+
+void RawExportDialog::ClearOutcome() {
+    view_.SetProgress(0);
+    view_.SetResultText("");
+}
+
+void RawExportDialog::Show() {
+    ShowValues();
+    view_.SetFileText(rawFile);
+    ClearOutcome();
+}
+
+std::vector<std::string> RawExportDialog::LineItems() const {
+    std::vector<std::string> items;
+    for (const auto& line : store_.lines) {
+        char text[32];
+        std::snprintf(text, sizeof text, "线号%04d", line->lineNumber);
+        items.push_back(text);
+    }
+    return items;
+}
+
+void RawExportDialog::SelectLine(int index) {
+    if (store_.lines.empty()) {
+        return;
+    }
+    const size_t k = index >= 0 && index < store_.lineCount() ? static_cast<size_t>(index) : 0;
+    rawLine = store_.lines[k].get();
+    FollowDefaultName();
+    ClearOutcome();
+}
+
+void RawExportDialog::OnUpDown(Field field, bool up) {
+    TakeValues(false);
+    int32_t& v = field == Start ? rawStartTime : rawEndTime;
+    if (up && v < INT32_MAX) {
+        ++v;
+    } else if (!up && v > INT32_MIN) {
+        --v;
+    }
+    ShowValues();
+    FollowDefaultName();
+    ClearOutcome();
+}
+
+// A field that is not an integer is left alone here; Export refuses it.
+void RawExportDialog::OnFieldCommitted() {
+    const int32_t start = rawStartTime;
+    const int32_t end = rawEndTime;
+    if (TakeValues(false) && (rawStartTime != start || rawEndTime != end)) {
+        FollowDefaultName();
+        ClearOutcome();
+    }
+}
+
+void RawExportDialog::OnFileEdited(const std::string& text) {
+    if (text == rawFile) {
+        return;
+    }
+    rawFile = text;
+    ownFile_ = !text.empty();
+    ClearOutcome();
+}
+
+bool RawExportDialog::Browse() {
+    if (!rawLine) {
+        return false;
+    }
+    TakeValues(false);
+    const std::optional<std::string> chosen = ui_.ChooseSaveFile(
+        {"导出数据", "CSV Files (*.csv);;All Files (*)",
+         (std::filesystem::path(projectFolder_) / DefaultName()).string(), "csv"});
+    if (!chosen) {
+        return false;
+    }
+    rawFile = *chosen;
+    ownFile_ = true;
+    ShowValues();
+    view_.SetFileText(rawFile);
+    ClearOutcome();
+    return true;
+}
+
+RawExportResult RawExportDialog::Export() {
+    ClearOutcome();
+    if (!TakeValues(true)) {
+        return RawExportResult::NotRun;
+    }
+    FollowDefaultName();
+    const RawExportResult r = ExportRawData(rawStartTime, rawEndTime, rawFile, rawLine,
+                                            [this](int percent) { view_.SetProgress(percent); });
+    if (r == RawExportResult::Succeeded) {
+        view_.SetResultText(kExportSucceeded);
+    } else if (r == RawExportResult::Failed) {
+        view_.SetResultText(kExportFailed);
+    }
+    return r;
+}
+
+} // namespace orvex

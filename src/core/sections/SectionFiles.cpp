@@ -1,0 +1,159 @@
+#include "sections/SectionFiles.h"
+
+#include "platform/FileBytes.h"
+#include "services/Messages.h"
+#include "surfer/SurferScripts.h"
+#include "survey/SurveyStore.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace orvex {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kDirections = 13;
+
+std::string SectionName(const char* format, const std::string& projectName, int32_t lineNumber,
+                        int32_t start, int32_t end) {
+    char name[128];
+    std::snprintf(name, sizeof name, format, lineNumber, start, end);
+    return projectName + name;
+}
+
+// The tables of the line, or the reason they cannot go into a file.
+std::string Compute(const SectionInput& in, const SectionSettings& s, SectionTable& resistivity,
+                    SectionTable& depth, bool equaliseFan) {
+    if (!in.line || in.gateValues.empty() || in.gateCount < 1 ||
+        in.gateTimes.size() < static_cast<size_t>(in.gateCount)) {
+        return "没有可导出的时间道数据";
+    }
+    for (const auto& row : in.gateValues) {
+        if (row.size() < static_cast<size_t>(in.gateCount)) {
+            return "没有可导出的时间道数据";
+        }
+    }
+    resistivity = ComputeResistivity(in.gateValues, in.gateTimes, in.gateCount, s);
+    depth = ComputeDepth(resistivity, in.gateTimes, s.depthCoefficient);
+    if (equaliseFan) {
+        EqualiseFanEnds(depth);
+    }
+    const std::string problem = SectionProblem(in.gateValues, in.gateCount, resistivity);
+    if (!problem.empty()) {
+        return problem;
+    }
+    NormaliseResistivity(resistivity);
+    return {};
+}
+
+using Rows = std::vector<std::array<double, 3>>;
+
+// Every value written is a number: settings so large that a coordinate overflows are refused.
+SectionOutcome WriteRows(const std::string& file, const Rows& rows, const char* format) {
+    for (const auto& row : rows) {
+        for (double v : row) {
+            if (!std::isfinite(v)) {
+                return {SectionResult::Refused, text::kSectionNotFinite};
+            }
+        }
+    }
+    const bool ok = ReplaceFileWith(file, [&](std::FILE* f) {
+        bool written = true;
+        for (const auto& [x, y, z] : rows) {
+            written = std::fprintf(f, format, x, y, z) > 0 && written;
+        }
+        return written;
+    });
+    return ok ? SectionOutcome{} : SectionOutcome{SectionResult::FileFailed, file};
+}
+
+} // namespace
+
+std::string RoofFloorFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                              int32_t end) {
+    return SectionName("_线%04d_顶底板_%d_%d.dat", projectName, lineNumber, start, end);
+}
+
+std::string AdvanceFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                            int32_t end) {
+    return SectionName("_线%04d_超前探_%d_%d.dat", projectName, lineNumber, start, end);
+}
+
+std::string BoundaryFileName(const std::string& dataFile) {
+    const auto dot = dataFile.rfind('.');
+    return (dot == std::string::npos ? std::string() : dataFile.substr(0, dot)) + ".bln";
+}
+
+SectionOutcome WriteRoofFloorSection(const SectionInput& in, SectionSettings& s) {
+    if (std::string problem = ScriptPathProblem(s.sectionFile); !problem.empty()) {
+        return {SectionResult::Refused, problem};
+    }
+    SectionTable resistivity, depth;
+    const std::string problem = Compute(in, s, resistivity, depth, false);
+    if (!problem.empty()) {
+        return {SectionResult::Refused, problem};
+    }
+    Rows rows;
+    const size_t points = std::min(in.line->points.size(), resistivity.size());
+    for (size_t i = 0; i < points; ++i) {
+        const double x = static_cast<double>(in.line->points[i]->pointNumber) * s.pointSpacing;
+        for (size_t j = 0; j < static_cast<size_t>(in.gateCount); ++j) {
+            rows.push_back({x, -depth[i][j], resistivity[i][j]});
+        }
+    }
+    return WriteRows(s.sectionFile, rows, "%.4lf %.4lf %.4lf\r\n");
+}
+
+SectionOutcome WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
+    if (std::string problem = DirectionProblem(s); !problem.empty()) {
+        return {SectionResult::Refused, problem};
+    }
+    if (std::string problem = ScriptPathProblem(s.sectionFile); !problem.empty()) {
+        return {SectionResult::Refused, problem};
+    }
+    SectionTable resistivity, depth;
+    const std::string problem = Compute(in, s, resistivity, depth, true);
+    if (!problem.empty()) {
+        return {SectionResult::Refused, problem};
+    }
+    // Each selected direction takes the next point of the line; one ray alone spans no area.
+    const size_t points = std::min(in.line->points.size(), resistivity.size());
+    if (points < 2) {
+        return {SectionResult::Refused, text::kOneDirection};
+    }
+    std::optional<float> start;
+    float end = 0.0f;
+    Rows rows;
+    size_t j = 0;
+    for (int k = 0; k < kDirections; ++k) {
+        if (!s.angleSelected[static_cast<size_t>(k)]) {
+            continue;
+        }
+        const auto angle = static_cast<float>(180 - 15 * k);
+        start = start.value_or(angle);
+        end = angle;
+        if (j == points) {
+            continue;
+        }
+        const double theta = ((12 - k) * 15 / 180.0) * kPi;
+        const double c = std::cos(theta);
+        const double sn = std::sin(theta);
+        for (size_t l = 0; l < static_cast<size_t>(in.gateCount); ++l) {
+            const double h = std::fabs(depth[j][l]);
+            rows.push_back({c * h, sn * h, resistivity[j][l]});
+        }
+        ++j;
+    }
+    SectionOutcome outcome = WriteRows(s.sectionFile, rows, "%.4f %.4f %.4f\r\n");
+    if (outcome.result != SectionResult::Refused) {
+        s.fanStartAngle = *start;
+        s.fanEndAngle = end;
+    }
+    return outcome;
+}
+
+} // namespace orvex

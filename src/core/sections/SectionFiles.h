@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sections/SectionComputation.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+struct SurveyLine;
+
+// The gate values of one line as the preprocessing left them.
+struct SectionInput {
+    const SurveyLine* line = nullptr;
+    std::vector<std::vector<float>> gateValues; // one row per point of the line
+    std::vector<int32_t> gateTimes;
+    int32_t gateCount = 0;
+};
+
+enum class SectionResult { Written, Refused, FileFailed };
+
+struct SectionOutcome {
+    SectionResult result = SectionResult::Written;
+    std::string message; // why it was refused, or the file that could not be written
+};
+
+// "<project>_线%04d_顶底板_<start>_<end>.dat" and "..._超前探_..."
+std::string RoofFloorFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                              int32_t end);
+std::string AdvanceFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                            int32_t end);
+// The data file's name with ".bln" in place of its extension.
+std::string BoundaryFileName(const std::string& dataFile);
+
+// The roof/floor section: distance along the line (point number x spacing), minus the depth,
+// and the relative resistivity of every point and gate.
+SectionOutcome WriteRoofFloorSection(const SectionInput& input, SectionSettings& settings);
+
+// The advance fan: the points laid out on the selected directions from the face, lateral and
+// ahead distances and the relative resistivity; sets the fan's start and end angles.
+SectionOutcome WriteAdvanceSection(const SectionInput& input, SectionSettings& settings);
+
+} // namespace orvex

@@ -1,0 +1,186 @@
+#include "surfer/ScripterScript.h"
+
+#include "platform/FileBytes.h"
+#include "platform/Gbk.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace orvex {
+
+namespace {
+
+std::string_view TrimLeft(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    return s;
+}
+
+std::string_view Trim(std::string_view s) {
+    s = TrimLeft(s);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The right-hand side of "name = value" (names compare as Basic does, without case), or none
+// when the line assigns something else.
+std::optional<std::string_view> Assigned(std::string_view line, std::string_view name) {
+    line = TrimLeft(line);
+    if (!StartsWithNoCase(line, name)) {
+        return std::nullopt;
+    }
+    std::string_view rest = TrimLeft(line.substr(name.size()));
+    if (rest.empty() || rest.front() != '=') {
+        return std::nullopt;
+    }
+    return TrimLeft(rest.substr(1));
+}
+
+// The text of a quoted value on one line: from the first quote to the last one.
+std::optional<std::string> Quoted(std::string_view value) {
+    const size_t open = value.find('"');
+    const size_t close = value.rfind('"');
+    if (open == std::string_view::npos || close == open) {
+        return std::nullopt;
+    }
+    return std::string(value.substr(open + 1, close - open - 1));
+}
+
+std::optional<double> Number(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (lf == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+ScripterScriptRead ParseScripterScript(std::string_view bytes) {
+    if (bytes.size() > kMaxScriptBytes) {
+        return {std::nullopt, "脚本文件过大，不是本程序写的脚本"};
+    }
+    const std::string text = GbkToUtf8(std::string(bytes));
+    const std::vector<std::string_view> lines = Lines(text);
+
+    ScripterScript s;
+    std::optional<std::string> dataFile;
+    std::optional<std::string_view> startAngle, endAngle;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (const auto v = Assigned(lines[i], "InFile"); v && !dataFile) {
+            if (v->empty() || v->front() != '"') {
+                return {std::nullopt, "脚本中的数据文件名（InFile）不是带引号的文字"};
+            }
+            // The path is written as it is, so a line end inside it continues the literal on
+            // the next line.
+            std::string value(v->substr(1));
+            while (value.find('"') == std::string::npos) {
+                if (++i == lines.size()) {
+                    return {std::nullopt, "脚本中的数据文件名（InFile）缺少结尾的引号"};
+                }
+                value += '\n';
+                value += lines[i];
+            }
+            dataFile = value.substr(0, value.rfind('"'));
+        } else if (const auto a = Assigned(lines[i], "sAngle")) {
+            startAngle = *a;
+        } else if (const auto e = Assigned(lines[i], "eAngle")) {
+            endAngle = *e;
+        } else {
+            static constexpr std::string_view kAxes[] = {"ContourMapFrame.Axes(1).Title",
+                                                         "ContourMapFrame.Axes(2).Title",
+                                                         "ContourMapFrame.Axes(3).Title"};
+            std::string* titles[] = {&s.xTitle, &s.title, &s.yTitle};
+            for (size_t k = 0; k < 3; ++k) {
+                if (const auto t = Assigned(lines[i], kAxes[k])) {
+                    if (auto q = Quoted(*t)) {
+                        *titles[k] = std::move(*q);
+                    }
+                }
+            }
+        }
+    }
+
+    if (!dataFile) {
+        return {std::nullopt, "脚本中没有数据文件（InFile）"};
+    }
+    if (dataFile->empty()) {
+        return {std::nullopt, "脚本中的数据文件名（InFile）为空"};
+    }
+    s.dataFile = *dataFile;
+    // BaseName = Left(InFile, InStrRev(InFile, ".") - 1) when the dot is not the first character.
+    const size_t dot = s.dataFile.rfind('.');
+    s.baseName = dot != std::string::npos && dot > 0 ? s.dataFile.substr(0, dot) : s.dataFile;
+
+    if (startAngle || endAngle) {
+        s.kind = SectionKind::Advance;
+        const auto start = startAngle ? Number(*startAngle) : std::nullopt;
+        const auto end = endAngle ? Number(*endAngle) : std::nullopt;
+        if (!start || !end) {
+            return {std::nullopt, "脚本中的扇形角度（sAngle、eAngle）不是数"};
+        }
+        s.startAngle = *start;
+        s.endAngle = *end;
+    }
+    return {std::move(s), {}};
+}
+
+ScripterScriptRead ReadScripterScript(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || std::filesystem::is_directory(file, ec)) {
+        return {std::nullopt, "无法读取脚本文件: " + file.string()};
+    }
+    if (size > kMaxScriptBytes) {
+        return {std::nullopt, "脚本文件过大，不是本程序写的脚本: " + file.string()};
+    }
+    const auto bytes = ReadWholeFile(file, static_cast<int64_t>(kMaxScriptBytes));
+    if (!bytes) {
+        return {std::nullopt, "无法读取脚本文件: " + file.string()};
+    }
+    return ParseScripterScript(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+} // namespace orvex

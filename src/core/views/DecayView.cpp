@@ -1,0 +1,298 @@
+#include "views/DecayView.h"
+
+#include "signal/SignalProcessing.h"
+#include "survey/PointCurve.h"
+#include "survey/SurveyStore.h"
+#include "views/Chart.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace orvex {
+
+namespace {
+
+constexpr const char* kTimeTitle = "时间(us)";
+constexpr const char* kVoltageTitle = "电压(uV)";
+constexpr const char* kNormalisedTitle = "归一化电压(uV/A)";
+constexpr const char* kCurrentTitle = "电流(A)";
+
+std::string Header(const char* kind, const SurveyLine* line, const SurveyPoint* point,
+                   const Measurement* m) {
+    char text[160];
+    if (m) {
+        std::snprintf(text, sizeof text, "%s        [线号%04d 点号%04d 测量%04d]", kind,
+                      line->lineNumber, point->pointNumber, m->index);
+    } else if (point) {
+        std::snprintf(text, sizeof text, "%s        [线号%04d 点号%04d]", kind, line->lineNumber,
+                      point->pointNumber);
+    } else {
+        std::snprintf(text, sizeof text, "%s        [线号%04d]", kind, line->lineNumber);
+    }
+    return text;
+}
+
+// The samples of a record of n values that fall into the time window: array index
+// zeroIndex + first + i is drawn at (first + i) * dt.
+struct Window {
+    int64_t first = 0;
+    int64_t count = 0;
+    int64_t zeroIndex = 0;
+    int64_t dt = 0;
+    bool usable = false;
+
+    int64_t Index(int64_t i) const { return zeroIndex + first + i; }
+    double X(int64_t i) const { return static_cast<double>((first + i) * dt); }
+};
+
+Window TimeWindow(int32_t timeStart, int32_t timeEnd, int32_t dt, int32_t zeroIndex, int64_t n) {
+    Window w;
+    if (dt <= 0) {
+        return w; // no time axis without a sample interval
+    }
+    const int64_t lo = timeStart / dt;
+    const int64_t hi = timeEnd / dt;
+    if (hi < lo) {
+        return w;
+    }
+    w.usable = true;
+    w.dt = dt;
+    w.zeroIndex = zeroIndex;
+    w.first = std::max<int64_t>(lo, -int64_t{zeroIndex});
+    w.count = std::max<int64_t>(std::min<int64_t>(n - zeroIndex, hi) - w.first, 0);
+    return w;
+}
+
+// Adds one series of the window's samples, valueAt giving the value of an array index.
+template <class ValueAt> void AddWindowSeries(Chart& chart, const Window& w, ValueAt valueAt) {
+    const int series = chart.AddLineSeries();
+    std::vector<double> xs;
+    std::vector<double> ys;
+    xs.reserve(static_cast<size_t>(w.count));
+    ys.reserve(static_cast<size_t>(w.count));
+    for (int64_t i = 0; i < w.count; ++i) {
+        xs.push_back(w.X(i));
+        ys.push_back(valueAt(w.Index(i)));
+    }
+    chart.AddPoints(series, std::move(xs), std::move(ys));
+}
+
+// Current sample j lies at R - 500 + j * dt, R being currentOffset * dt raised to a multiple
+// of 500.
+template <class ValueAt>
+void AddCurrentSeries(Chart& chart, const SurveyPoint& point, int64_t n, ValueAt valueAt) {
+    const int64_t raw = int64_t{point.currentOffset} * point.sampleInterval;
+    int64_t steps = raw / 500;
+    if (raw % 500 != 0 && raw > 0) {
+        ++steps;
+    }
+    const int64_t start = steps * 500 - 500;
+    const int series = chart.AddLineSeries();
+    std::vector<double> xs(static_cast<size_t>(std::max<int64_t>(n, 0)));
+    std::vector<double> ys(xs.size());
+    for (int64_t j = 0; j < n; ++j) {
+        xs[j] = static_cast<double>(start + j * point.sampleInterval);
+        ys[j] = valueAt(j);
+    }
+    chart.AddPoints(series, std::move(xs), std::move(ys));
+}
+
+void SetLinearAxes(Chart& chart, const char* leftTitle) {
+    chart.SetAxisTitle(ChartAxis::Bottom, kTimeTitle);
+    chart.SetAxisTitle(ChartAxis::Left, leftTitle);
+    chart.SetAxisLogarithmic(ChartAxis::Bottom, false);
+    chart.SetAxisLogarithmic(ChartAxis::Left, false);
+    chart.SetAxisAutomatic(ChartAxis::Left);
+}
+
+// The mean over a point's measurements of one of their records, over [begin, end); the sum as
+// it is when the point has a single measurement, else divided by their number and `lift` added.
+std::vector<float> PointMean(const SurveyPoint& point,
+                             const std::vector<float> Measurement::*record, int64_t begin,
+                             int64_t end, float lift) {
+    std::vector<float> sum(static_cast<size_t>(std::max<int64_t>(end - begin, 0)), 0.0f);
+    for (const auto& m : point.measurements) {
+        const std::vector<float>& values = (*m).*record;
+        const int64_t stop = std::min<int64_t>(end, static_cast<int64_t>(values.size()));
+        for (int64_t i = std::max<int64_t>(begin, 0); i < stop; ++i) {
+            sum[i - begin] += values[i];
+        }
+    }
+    const auto n = static_cast<float>(point.measurementCount());
+    if (point.measurementCount() >= 2) {
+        for (float& v : sum) {
+            v = v / n + lift;
+        }
+    }
+    return sum;
+}
+
+// The time window of the selected measurement's voltage records, when there is one.
+std::optional<Window> MeasurementWindow(const DecayView& v) {
+    if (!v.currentLine || !v.currentPoint || !v.currentMeasurement) {
+        return std::nullopt;
+    }
+    const Window w = TimeWindow(v.timeStart, v.timeEnd, v.currentPoint->sampleInterval,
+                                v.currentPoint->zeroIndex, v.currentMeasurement->voltageCount);
+    return w.usable ? std::optional<Window>(w) : std::nullopt;
+}
+
+} // namespace
+
+void DecayView::Draw(Chart& chart) const {
+    if (!drawEnabled) {
+        return;
+    }
+    chart.RemoveAllSeries();
+    switch (selectionLevel) {
+    case SelectionLevel::Measurement:
+        if (curveType == CurveType::Voltage) {
+            DrawMeasurementVoltage(chart);
+        } else if (curveType == CurveType::Current) {
+            DrawMeasurementCurrent(chart);
+        } else {
+            DrawMeasurementNormalised(chart);
+        }
+        break;
+    case SelectionLevel::Point:
+        if (curveType == CurveType::Voltage) {
+            DrawPointVoltage(chart);
+        } else if (curveType == CurveType::Current) {
+            DrawPointCurrent(chart);
+        } else {
+            DrawPointNormalised(chart);
+        }
+        break;
+    case SelectionLevel::Line:
+        DrawLineNormalised(chart);
+        break;
+    }
+}
+
+void DecayView::SetNormalisedAxes(Chart& chart) const {
+    chart.SetAxisTitle(ChartAxis::Bottom, kTimeTitle);
+    chart.SetAxisTitle(ChartAxis::Left, kNormalisedTitle);
+    chart.SetAxisLogarithmic(ChartAxis::Bottom, logAxes);
+    chart.SetAxisLogarithmic(ChartAxis::Left, logAxes);
+    chart.SetAxisAutomatic(ChartAxis::Left);
+}
+
+void DecayView::DrawMeasurementVoltage(Chart& chart) const {
+    const Measurement* m = currentMeasurement;
+    const std::optional<Window> window = MeasurementWindow(*this);
+    if (!window) {
+        return;
+    }
+    const Window& w = *window;
+    chart.SetHeader(Header("电压", currentLine, currentPoint, m));
+    SetLinearAxes(chart, kVoltageTitle);
+    AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage1[i]; });
+    AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage2[i]; });
+}
+
+void DecayView::DrawMeasurementNormalised(Chart& chart) const {
+    const Measurement* m = currentMeasurement;
+    const std::optional<Window> window = MeasurementWindow(*this);
+    if (!window) {
+        return;
+    }
+    const Window& w = *window;
+    chart.SetHeader(Header("归一化电压", currentLine, currentPoint, m));
+    SetNormalisedAxes(chart);
+    AddWindowSeries(chart, w, [m](int64_t i) {
+        return MeasurementNormalisedVoltage(*m, static_cast<int32_t>(i));
+    });
+}
+
+void DecayView::DrawMeasurementCurrent(Chart& chart) const {
+    const Measurement* m = currentMeasurement;
+    if (!currentLine || !currentPoint || !m) {
+        return;
+    }
+    chart.SetHeader(Header("电流", currentLine, currentPoint, m));
+    SetLinearAxes(chart, kCurrentTitle);
+    const int64_t n = std::max(std::min(m->currentCount, currentPoint->currentLength), 0);
+    AddCurrentSeries(chart, *currentPoint, n, [m](int64_t j) { return m->current1[j]; });
+    AddCurrentSeries(chart, *currentPoint, n, [m](int64_t j) { return m->current2[j]; });
+}
+
+void DecayView::DrawPointVoltage(Chart& chart) const {
+    const SurveyPoint* p = currentPoint;
+    if (!currentLine || !p || p->measurements.empty()) {
+        return;
+    }
+    const Window w = TimeWindow(timeStart, timeEnd, p->sampleInterval, p->zeroIndex,
+                                p->measurements.front()->voltageCount);
+    if (!w.usable) {
+        return;
+    }
+    chart.SetHeader(Header("电压", currentLine, p, nullptr));
+    SetLinearAxes(chart, kVoltageTitle);
+    const int64_t begin = w.Index(0);
+    for (auto record : {&Measurement::voltage1, &Measurement::voltage2}) {
+        const std::vector<float> mean = PointMean(*p, record, begin, begin + w.count, 0.5f);
+        AddWindowSeries(chart, w, [&](int64_t i) { return mean[i - begin]; });
+    }
+}
+
+void DecayView::DrawPointNormalised(Chart& chart) const {
+    SurveyPoint* p = currentPoint;
+    if (!currentLine || !p || p->measurements.empty()) {
+        return;
+    }
+    ComputePointCurve(*p);
+    if (!p->curve) {
+        return;
+    }
+    const std::vector<float>& curve = p->curve->values;
+    const Window w = TimeWindow(timeStart, timeEnd, p->sampleInterval, p->zeroIndex,
+                                static_cast<int64_t>(curve.size()));
+    if (!w.usable) {
+        return;
+    }
+    chart.SetHeader(Header("归一化电压", currentLine, p, nullptr));
+    SetNormalisedAxes(chart);
+    AddWindowSeries(chart, w, [&](int64_t i) { return curve[i]; });
+}
+
+void DecayView::DrawPointCurrent(Chart& chart) const {
+    const SurveyPoint* p = currentPoint;
+    if (!currentLine || !p || p->measurements.empty()) {
+        return;
+    }
+    chart.SetHeader(Header("电流", currentLine, p, nullptr));
+    SetLinearAxes(chart, kCurrentTitle);
+    const int64_t n = std::max(p->measurements.front()->currentCount, 0);
+    for (auto record : {&Measurement::current1, &Measurement::current2}) {
+        const std::vector<float> mean = PointMean(*p, record, 0, n, 0.0f);
+        AddCurrentSeries(chart, *p, n, [&](int64_t j) { return mean[j]; });
+    }
+}
+
+void DecayView::DrawLineNormalised(Chart& chart) const {
+    if (!currentLine || currentLine->points.empty()) {
+        return;
+    }
+    const int32_t dt = currentLine->points.front()->sampleInterval;
+    if (TimeWindow(timeStart, timeEnd, dt, 0, 0).usable == false) {
+        return;
+    }
+    chart.SetHeader(Header("归一化电压", currentLine, nullptr, nullptr));
+    SetNormalisedAxes(chart);
+    for (const auto& point : currentLine->points) {
+        ComputePointCurve(*point);
+        // A point whose measurements were all deleted keeps its old curve; it is not drawn.
+        if (!point->curve || point->measurements.empty()) {
+            chart.AddLineSeries();
+            continue;
+        }
+        const std::vector<float>& curve = point->curve->values;
+        const Window w = TimeWindow(timeStart, timeEnd, dt, point->zeroIndex,
+                                    static_cast<int64_t>(curve.size()));
+        AddWindowSeries(chart, w, [&](int64_t i) { return curve[i]; });
+    }
+}
+
+} // namespace orvex

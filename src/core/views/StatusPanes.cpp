@@ -1,0 +1,44 @@
+#include "views/StatusPanes.h"
+
+#include "survey/SurveyStore.h"
+#include "views/DecayView.h"
+
+#include <cstdio>
+
+namespace orvex {
+
+namespace {
+
+std::string Numbered(const char* format, long long value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+std::array<std::string, 4> StatusPaneTexts(const DecayView& view) {
+    const SelectionLevel level = view.selectionLevel;
+    const SurveyLine* line = view.currentLine;
+    const SurveyPoint* point = view.currentPoint;
+    const Measurement* m = view.currentMeasurement;
+    std::array<std::string, 4> panes{"线号", "点号", "测量", "数据长度"};
+    if (line) {
+        panes[0] = Numbered("线号%04lld ", line->lineNumber);
+    }
+    if (point && level != SelectionLevel::Line) {
+        panes[1] = Numbered("点号%04lld ", point->pointNumber);
+    }
+    if (m && level == SelectionLevel::Measurement) {
+        panes[2] = Numbered("测量%04lld ", m->index);
+    }
+    if (line && !line->points.empty()) {
+        const SurveyPoint& first = *line->points.front();
+        const long long length =
+            (static_cast<long long>(first.recordLength) - first.zeroIndex) * first.sampleInterval;
+        panes[3] = Numbered("数据长度%lld us ", length);
+    }
+    return panes;
+}
+
+} // namespace orvex

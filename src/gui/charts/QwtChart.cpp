@@ -1,0 +1,295 @@
+#include "charts/QwtChart.h"
+
+#include "charts/DecimatedCurve.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <cmath>
+#include <qwt_plot_canvas.h>
+#include <qwt_scale_engine.h>
+#include <qwt_symbol.h>
+#include <qwt_text.h>
+
+namespace orvex {
+
+namespace {
+
+QColor FromOle(OleColour c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+int MouseButton(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+constexpr int kPickDistance = 5;
+
+} // namespace
+
+struct QwtChart::Series {
+    DecimatedCurve* curve = nullptr;
+    SeriesArrays& arrays() { return curve->arrays(); }
+};
+
+QwtChart::QwtChart(QWidget* parent) : QwtPlot(parent) {
+    setCanvasBackground(Qt::white);
+    setAutoReplot(false);
+    if (auto* c = qobject_cast<QwtPlotCanvas*>(canvas())) {
+        c->setFrameStyle(QFrame::Box | QFrame::Plain);
+        c->setLineWidth(1);
+    }
+    canvas()->installEventFilter(this);
+    canvas()->setMouseTracking(true);
+    QFont small = font();
+    small.setPointSize(9);
+    for (int axis : {QwtPlot::yLeft, QwtPlot::xBottom}) {
+        setAxisFont(axis, small);
+        setAxisAutoScale(axis, true);
+    }
+}
+
+QwtChart::~QwtChart() {
+    for (Series* s : series_) {
+        delete s;
+    }
+}
+
+void QwtChart::MarkChanged() {
+    changed_ = true;
+}
+
+void QwtChart::RemoveAllSeries() {
+    for (Series* s : series_) {
+        s->curve->detach();
+        delete s->curve;
+        delete s;
+    }
+    series_.clear();
+    MarkChanged();
+}
+
+int QwtChart::AddLineSeries() {
+    auto* s = new Series;
+    s->curve = new DecimatedCurve;
+    s->curve->setPen(QPen(Qt::black, 1));
+    s->curve->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+    s->curve->attach(this);
+    series_.push_back(s);
+    MarkChanged();
+    return static_cast<int>(series_.size()) - 1;
+}
+
+int QwtChart::SeriesCount() const {
+    return static_cast<int>(series_.size());
+}
+
+void QwtChart::ClearSeries(int series) {
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.x.clear();
+    a.y.clear();
+    a.Changed();
+    MarkChanged();
+}
+
+void QwtChart::SetSeriesColour(int series, OleColour colour) {
+    QwtPlotCurve* curve = series_.at(static_cast<size_t>(series))->curve;
+    curve->setPen(QPen(FromOle(colour), 1));
+    MarkChanged();
+}
+
+void QwtChart::SetPointMarkers(int series, bool visible) {
+    QwtPlotCurve* curve = series_.at(static_cast<size_t>(series))->curve;
+    if (visible) {
+        curve->setSymbol(new QwtSymbol(QwtSymbol::Rect, QBrush(curve->pen().color()),
+                                       QPen(curve->pen().color()), QSize(5, 5)));
+    } else {
+        curve->setSymbol(nullptr);
+    }
+    MarkChanged();
+}
+
+int QwtChart::AddPoint(int series, double x, double y, OleColour colour) {
+    Series& s = *series_.at(static_cast<size_t>(series));
+    SeriesArrays& a = s.arrays();
+    if (a.x.empty() && colour != kBlack) {
+        s.curve->setPen(QPen(FromOle(colour), 1));
+    }
+    a.x.push_back(x);
+    a.y.push_back(y);
+    a.Changed();
+    MarkChanged();
+    return static_cast<int>(a.x.size()) - 1;
+}
+
+void QwtChart::AddPoints(int series, std::vector<double> x, std::vector<double> y) {
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    const size_t n = std::min(x.size(), y.size());
+    x.resize(n);
+    y.resize(n);
+    if (a.x.empty()) {
+        a.x = std::move(x);
+        a.y = std::move(y);
+    } else {
+        a.x.insert(a.x.end(), x.begin(), x.end());
+        a.y.insert(a.y.end(), y.begin(), y.end());
+    }
+    a.Changed();
+    MarkChanged();
+}
+
+int QwtChart::PointCount(int series) const {
+    return static_cast<int>(series_.at(static_cast<size_t>(series))->arrays().x.size());
+}
+
+double QwtChart::PointX(int series, int index) const {
+    return series_.at(static_cast<size_t>(series))->arrays().x.at(static_cast<size_t>(index));
+}
+
+double QwtChart::PointY(int series, int index) const {
+    return series_.at(static_cast<size_t>(series))->arrays().y.at(static_cast<size_t>(index));
+}
+
+void QwtChart::SetPointY(int series, int index, double y) {
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.y.at(static_cast<size_t>(index)) = y;
+    a.Changed();
+    MarkChanged();
+}
+
+void QwtChart::SetHeader(const std::string& text) {
+    setTitle(QString::fromStdString(text));
+    MarkChanged();
+}
+
+void QwtChart::SetAxisTitle(ChartAxis axis, const std::string& text) {
+    QwtText title(QString::fromStdString(text));
+    QFont f = font();
+    f.setPointSize(9);
+    title.setFont(f);
+    setAxisTitle(AxisId(axis), title);
+    MarkChanged();
+}
+
+void QwtChart::SetAxisLogarithmic(ChartAxis axis, bool on) {
+    if (IsLogarithmic(axis) == on) {
+        return;
+    }
+    const int id = AxisId(axis);
+    if (on) {
+        setAxisScaleEngine(id, new QwtLogScaleEngine);
+    } else {
+        setAxisScaleEngine(id, new QwtLinearScaleEngine);
+    }
+    setAxisAutoScale(id, true);
+    for (Series* s : series_) {
+        s->arrays().Changed();
+    }
+    MarkChanged();
+}
+
+void QwtChart::SetAxisAutomatic(ChartAxis axis) {
+    setAxisAutoScale(AxisId(axis), true);
+    MarkChanged();
+}
+
+int QwtChart::PointAtPixel(int series, int px, int py) const {
+    const SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    const QwtScaleMap xMap = canvasMap(QwtPlot::xBottom);
+    const QwtScaleMap yMap = canvasMap(QwtPlot::yLeft);
+    int best = -1;
+    double bestDistance = kPickDistance + 1;
+    for (size_t i = 0; i < a.x.size(); ++i) {
+        if (!a.Placeable(i)) {
+            continue;
+        }
+        const double dx = std::fabs(xMap.transform(a.x[i]) - px);
+        const double dy = std::fabs(yMap.transform(a.y[i]) - py);
+        if (dx <= kPickDistance && dy <= kPickDistance && std::max(dx, dy) < bestDistance) {
+            bestDistance = std::max(dx, dy);
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+double QwtChart::PixelToValue(int y) const {
+    return canvasMap(QwtPlot::yLeft).invTransform(y);
+}
+
+void QwtChart::SetMouseListener(ChartMouseListener* listener) {
+    listener_ = listener;
+}
+
+std::string QwtChart::Header() const {
+    return title().text().toStdString();
+}
+
+std::string QwtChart::AxisTitle(ChartAxis axis) const {
+    return axisTitle(AxisId(axis)).text().toStdString();
+}
+
+bool QwtChart::IsLogarithmic(ChartAxis axis) const {
+    return dynamic_cast<const QwtLogScaleEngine*>(axisScaleEngine(AxisId(axis))) != nullptr;
+}
+
+void QwtChart::RedrawIfChanged() {
+    if (!changed_) {
+        return;
+    }
+    const bool logX = IsLogarithmic(ChartAxis::Bottom);
+    const bool logY = IsLogarithmic(ChartAxis::Left);
+    for (Series* s : series_) {
+        SeriesArrays& a = s->arrays();
+        if (a.logX != logX || a.logY != logY) {
+            a.logX = logX;
+            a.logY = logY;
+            a.Changed();
+        }
+        s->curve->itemChanged();
+    }
+    changed_ = false;
+    replot();
+}
+
+int QwtChart::AxisId(ChartAxis axis) {
+    return axis == ChartAxis::Left ? QwtPlot::yLeft : QwtPlot::xBottom;
+}
+
+bool QwtChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas() && listener_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            listener_->OnChartMouseDown(MouseButton(e->button()), e->pos().x(), e->pos().y());
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            listener_->OnChartMouseMove(e->pos().x(), e->pos().y());
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            listener_->OnChartMouseUp(MouseButton(e->button()), e->pos().x(), e->pos().y());
+            break;
+        }
+        default:
+            return QwtPlot::eventFilter(watched, event);
+        }
+        RedrawIfChanged();
+        emit mouseHandled();
+        return true;
+    }
+    return QwtPlot::eventFilter(watched, event);
+}
+
+} // namespace orvex

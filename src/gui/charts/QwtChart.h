@@ -1,0 +1,67 @@
+#pragma once
+
+#include "views/Chart.h"
+
+#include <qwt_plot.h>
+#include <vector>
+
+class QwtPlotCurve;
+
+namespace orvex {
+
+// The chart of the views and dialogs, drawn by Qwt. It keeps every point it is given and shows
+// them on the next repaint; on a logarithmic axis points at or below zero are left out.
+class QwtChart : public QwtPlot, public Chart {
+    Q_OBJECT
+public:
+    explicit QwtChart(QWidget* parent = nullptr);
+    ~QwtChart() override;
+
+    void RemoveAllSeries() override;
+    int AddLineSeries() override;
+    int SeriesCount() const override;
+    void ClearSeries(int series) override;
+    void SetSeriesColour(int series, OleColour colour) override;
+    void SetPointMarkers(int series, bool visible) override;
+    int AddPoint(int series, double x, double y, OleColour colour) override;
+    void AddPoints(int series, std::vector<double> x, std::vector<double> y) override;
+    int PointCount(int series) const override;
+    double PointX(int series, int index) const override;
+    double PointY(int series, int index) const override;
+    void SetPointY(int series, int index, double y) override;
+    void SetHeader(const std::string& text) override;
+    void SetAxisTitle(ChartAxis axis, const std::string& text) override;
+    void SetAxisLogarithmic(ChartAxis axis, bool on) override;
+    void SetAxisAutomatic(ChartAxis axis) override;
+    int PointAtPixel(int series, int x, int y) const override;
+    double PixelToValue(int y) const override;
+    void SetMouseListener(ChartMouseListener* listener) override;
+
+    // What the chart shows, for the program's own checks.
+    std::string Header() const;
+    std::string AxisTitle(ChartAxis axis) const;
+    bool IsLogarithmic(ChartAxis axis) const;
+    // Redraws now if anything changed since the last redraw.
+    void RedrawIfChanged();
+    // Changes made since the last redraw, not yet on the screen.
+    bool RedrawPending() const { return changed_; }
+
+signals:
+    // The mouse listener has handled a press, move or release on the canvas; what it changed
+    // on other charts is drawn by whoever owns them.
+    void mouseHandled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Series;
+    void MarkChanged();
+    static int AxisId(ChartAxis axis);
+
+    std::vector<Series*> series_;
+    ChartMouseListener* listener_ = nullptr;
+    bool changed_ = false;
+};
+
+} // namespace orvex

@@ -1,0 +1,305 @@
+#include "dialogs/CDlgDataPreprocess.h"
+
+#include "charts/QwtChart.h"
+#include "dialogs/CDlgNormalExport.h"
+#include "dialogs/ImageViewer.h"
+#include "widgets/UpDownField.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Sets a flag for the time the dialog writes into its own controls.
+class Filling {
+public:
+    explicit Filling(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~Filling() { flag_ = old_; }
+
+private:
+    bool& flag_;
+    bool old_;
+};
+
+} // namespace
+
+CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSettings gates,
+                                       int32_t sampleInterval, QWidget* parent,
+                                       const std::filesystem::path& programFolder,
+                                       std::string* programSurferPath)
+    : QDialog(parent), upperChart_(new QwtChart(this)), lowerChart_(new QwtChart(this)), ui_(ui),
+      logic_(doc, ui, *this, *upperChart_, *lowerChart_, gates, sampleInterval) {
+    setWindowTitle(tr("数据预处理"));
+    setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    auto* charts = new QVBoxLayout;
+    charts->addWidget(upperChart_, 174);
+    charts->addWidget(lowerChart_, 212);
+    auto* row = new QHBoxLayout(this);
+    row->addLayout(charts, 1);
+    row->addWidget(BuildRightColumn(), 0);
+    resize(1240, 790);
+    // A drag on either chart changes both: each shows the change at once.
+    connect(upperChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
+    connect(lowerChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
+
+    Filling quiet(filling_);
+    if (programSurferPath) {
+        logic_.SetSurfer(programFolder, programSurferPath);
+    }
+    logic_.Start();
+    surferPath_->setText(QString::fromStdString(logic_.surferPath));
+    upperChart_->RedrawIfChanged();
+    lowerChart_->RedrawIfChanged();
+}
+
+CDlgDataPreprocess::~CDlgDataPreprocess() {
+    if (!closed_) {
+        logic_.Close();
+    }
+}
+
+QWidget* CDlgDataPreprocess::BuildRightColumn() {
+    auto* column = new QWidget(this);
+    column->setFixedWidth(230);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* select = new QHBoxLayout;
+    select->addWidget(new QLabel(tr("数据选择"), column));
+    lineCombo_ = new QComboBox(column);
+    select->addWidget(lineCombo_, 1);
+    layout->addLayout(select);
+    pointTree_ = new QTreeWidget(column);
+    pointTree_->setHeaderHidden(true);
+    pointTree_->setMinimumHeight(140);
+    layout->addWidget(pointTree_, 1);
+
+    auto* curves = new QGroupBox(tr("电压曲线处理"), column);
+    auto* curveGrid = new QGridLayout(curves);
+    axisButton_ = new QPushButton(tr("普通坐标"), curves);
+    manualCheck_ = new QCheckBox(tr("手动处理"), curves);
+    restoreCurrent_ = new QPushButton(tr("恢复当前"), curves);
+    restoreAll_ = new QPushButton(tr("恢复全部"), curves);
+    curveGrid->addWidget(axisButton_, 0, 0);
+    curveGrid->addWidget(manualCheck_, 1, 0, 1, 2);
+    curveGrid->addWidget(restoreCurrent_, 2, 0);
+    curveGrid->addWidget(restoreAll_, 2, 1);
+    layout->addWidget(curves);
+
+    auto* gates = new QGroupBox(tr("时间道设置"), column);
+    auto* gateGrid = new QGridLayout(gates);
+    const char* labels[] = {"起点", "终点", "段数"};
+    for (int f = 0; f < 3; ++f) {
+        gateFields_[f] = new UpDownField(true, gates);
+        gateGrid->addWidget(new QLabel(tr(labels[f]), gates), f, 0);
+        gateGrid->addWidget(gateFields_[f], f, 1);
+        if (f < 2) {
+            gateGrid->addWidget(new QLabel("us", gates), f, 2);
+        }
+        const auto field = static_cast<Field>(f);
+        // A field is checked when the user commits it, not at every key.
+        connect(gateFields_[f], &UpDownField::committed, this, [this, field] {
+            if (!filling_) {
+                logic_.OnGateFieldCommitted(field);
+                Redraw();
+            }
+        });
+        // Only the count has an up-down; the arrow keys step it too. A step commits what was
+        // typed first, as Enter does.
+        connect(gateFields_[f], &UpDownField::stepped, this, [this, field](bool up) {
+            if (field == GateCount && !filling_) {
+                for (UpDownField* typed : gateFields_) {
+                    typed->CommitTyped();
+                }
+                Filling quiet(filling_);
+                logic_.OnGateUpDown(up);
+                Redraw();
+            }
+        });
+    }
+    gateGrid->addWidget(new QLabel(tr("时间段列表"), gates), 3, 0, 1, 3);
+    gateList_ = new QTreeWidget(gates);
+    gateList_->setHeaderHidden(true);
+    gateList_->setRootIsDecorated(false);
+    gateList_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    gateList_->setMinimumHeight(120);
+    gateGrid->addWidget(gateList_, 4, 0, 1, 3);
+    layout->addWidget(gates);
+
+    auto* exports = new QGroupBox(tr("数据导出"), column);
+    auto* exportGrid = new QGridLayout(exports);
+    exportGrid->addWidget(new QLabel(tr("Surfer安装路径:"), exports), 0, 0);
+    auto* browse = new QPushButton(tr("浏览"), exports);
+    exportGrid->addWidget(browse, 0, 1);
+    surferPath_ = new QLineEdit(exports);
+    exportGrid->addWidget(surferPath_, 1, 0, 1, 2);
+    roofFloor_ = new QPushButton(tr("顶底板"), exports);
+    advance_ = new QPushButton(tr("超前探"), exports);
+    exportGrid->addWidget(roofFloor_, 2, 0);
+    exportGrid->addWidget(advance_, 2, 1);
+    layout->addWidget(exports);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        logic_.BrowseSurfer();
+        surferPath_->setText(QString::fromStdString(logic_.surferPath));
+    });
+    connect(roofFloor_, &QPushButton::clicked, this, [this] {
+        logic_.surferPath = surferPath_->text().toStdString();
+        logic_.ExportRoofFloor(*this);
+    });
+    connect(advance_, &QPushButton::clicked, this, [this] {
+        logic_.surferPath = surferPath_->text().toStdString();
+        logic_.ExportAdvance(*this);
+    });
+
+    connect(lineCombo_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int k) {
+        if (!filling_) {
+            Filling quiet(filling_);
+            logic_.SelectLine(k);
+            Redraw();
+        }
+    });
+    connect(pointTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!filling_ && item && item->parent()) {
+            logic_.SelectPoint(item->data(0, Qt::UserRole).toInt());
+            Redraw();
+        }
+    });
+    connect(axisButton_, &QPushButton::clicked, this, [this] {
+        logic_.ToggleUpperAxes();
+        Redraw();
+    });
+    connect(manualCheck_, &QCheckBox::toggled, this, [this](bool on) { logic_.SetManualEdit(on); });
+    connect(restoreCurrent_, &QPushButton::clicked, this, [this] {
+        logic_.RestoreCurrent();
+        Redraw();
+    });
+    connect(restoreAll_, &QPushButton::clicked, this, [this] {
+        logic_.RestoreAll();
+        Redraw();
+    });
+    return column;
+}
+
+void CDlgDataPreprocess::Redraw() {
+    upperChart_->RedrawIfChanged();
+    lowerChart_->RedrawIfChanged();
+}
+
+void CDlgDataPreprocess::SetLineItems(const std::vector<std::string>& items, int selected) {
+    Filling quiet(filling_);
+    lineCombo_->clear();
+    for (const auto& item : items) {
+        lineCombo_->addItem(Q(item));
+    }
+    lineCombo_->setCurrentIndex(selected);
+}
+
+void CDlgDataPreprocess::SetPointItems(const std::string& root,
+                                       const std::vector<std::string>& points, int selected) {
+    Filling quiet(filling_);
+    pointTree_->clear();
+    auto* rootItem = new QTreeWidgetItem(pointTree_, {Q(root)});
+    for (size_t p = 0; p < points.size(); ++p) {
+        auto* item = new QTreeWidgetItem(rootItem, {Q(points[p])});
+        item->setData(0, Qt::UserRole, static_cast<int>(p));
+    }
+    rootItem->setExpanded(true);
+    if (selected >= 0 && selected < rootItem->childCount()) {
+        pointTree_->setCurrentItem(rootItem->child(selected));
+    }
+}
+
+void CDlgDataPreprocess::SelectPointItem(int position) {
+    QTreeWidgetItem* root = pointTree_->topLevelItem(0);
+    if (root && position >= 0 && position < root->childCount()) {
+        Filling quiet(filling_);
+        pointTree_->setCurrentItem(root->child(position));
+    }
+}
+
+void CDlgDataPreprocess::SetGateListItems(const std::vector<std::string>& items) {
+    gateList_->clear();
+    for (const auto& item : items) {
+        new QTreeWidgetItem(gateList_, {Q(item)});
+    }
+}
+
+std::string CDlgDataPreprocess::GateFieldText(Field field) const {
+    return gateFields_[field]->text().toStdString();
+}
+
+void CDlgDataPreprocess::SetGateFieldText(Field field, const std::string& text) {
+    gateFields_[field]->setText(Q(text));
+}
+
+void CDlgDataPreprocess::SetUpperAxisText(const std::string& text) {
+    axisButton_->setText(Q(text));
+}
+
+void CDlgDataPreprocess::SetGateActionsEnabled(bool enabled) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{gateFields_[0], gateFields_[1], gateFields_[2],
+                                         manualCheck_, restoreCurrent_, restoreAll_}) {
+        w->setEnabled(enabled);
+    }
+}
+
+std::optional<SectionSettings> CDlgDataPreprocess::AskRoofFloor(const std::string& dataFile) {
+    CDlgNormalExport dialog(ui_, dataFile, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.settings();
+}
+
+std::optional<SectionSettings> CDlgDataPreprocess::AskAdvance(const std::string& dataFile,
+                                                              const std::string& boundaryFile) {
+    CDlgAdvNew dialog(ui_, dataFile, boundaryFile, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.settings();
+}
+
+void CDlgDataPreprocess::ShowImage(const std::string& path) {
+    auto* viewer = new ImageViewer(QString::fromStdString(path), this);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->show();
+}
+
+void CDlgDataPreprocess::reject() {}
+
+void CDlgDataPreprocess::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDlgDataPreprocess::closeEvent(QCloseEvent* event) {
+    logic_.Close();
+    closed_ = true;
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+} // namespace orvex

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "presenters/DisplayDialogs.h"
+
+#include <QDialog>
+
+namespace orvex {
+
+class UiServices;
+class UpDownField;
+
+// "波形显示时间设置": the waveform time window of the decay view.
+class CDlgViewTime : public QDialog, public DialogFields {
+    Q_OBJECT
+public:
+    CDlgViewTime(UiServices& ui, int32_t start, int32_t end, QWidget* parent = nullptr);
+
+    int32_t timeStart() const { return logic_.timeStart; }
+    int32_t timeEnd() const { return logic_.timeEnd; }
+    UpDownField* field(int f) const { return fields_[f]; }
+
+    std::string FieldText(int field) const override;
+    void SetFieldText(int field, const std::string& text) override;
+    void accept() override;
+
+private:
+    UpDownField* fields_[2];
+    ViewTimeDialog logic_;
+};
+
+} // namespace orvex

@@ -1,0 +1,339 @@
+#include "widgets/CMainFrame.h"
+
+#include "charts/CMultiSegView.h"
+#include "charts/COrvexView.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CDlgDataPreprocess.h"
+#include "dialogs/CDlgMultiSegSet.h"
+#include "dialogs/CDlgRawDataExport.h"
+#include "dialogs/CDlgViewTime.h"
+#include "platform/Gbk.h"
+#include "services/Messages.h"
+#include "views/StatusPanes.h"
+#include "widgets/COrvexPrjTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace orvex {
+
+namespace {
+
+constexpr CurveType kCurveTypes[] = {CurveType::Normalised, CurveType::Voltage, CurveType::Current};
+
+QString Q(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(COrvexDoc& doc, UiServices& ui, std::filesystem::path programFolder,
+                       QWidget* parent)
+    : QMainWindow(parent), doc_(doc), ui_(ui), programFolder_(std::move(programFolder)) {
+    setWindowTitle(Q(text::kWindowTitle));
+    setWindowIcon(ProgramIcon());
+    BuildPanes();
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    settings_ = LoadSettings(programFolder_);
+    // The stored Surfer path is written back by every save of the settings; keep it.
+    surferPath_ = ReadSurferPath(programFolder_);
+    ApplySettings();
+    doc_.AddObserver(this);
+    resize(1200, 800);
+}
+
+CMainFrame::~CMainFrame() {
+    doc_.RemoveObserver(this);
+    SaveSettingsFile();
+}
+
+void CMainFrame::BuildPanes() {
+    outerSplitter_ = new QSplitter(Qt::Vertical, this);
+    profileView_ = new CMultiSegView(doc_.profileView, outerSplitter_);
+    innerSplitter_ = new QSplitter(Qt::Horizontal, outerSplitter_);
+    tree_ = new COrvexPrjTree(doc_, innerSplitter_);
+    decayView_ = new COrvexView(doc_.decayView, innerSplitter_);
+    outerSplitter_->setSizes({250, 550});
+    outerSplitter_->setStretchFactor(1, 1);
+    // 150 pixels, or what the deepest label needs with today's fonts.
+    const int labelWidth = QFontMetrics(tree_->font()).horizontalAdvance(Q("测量0000"));
+    const int treeWidth = std::max(150, labelWidth + 3 * tree_->indentation() + 16 + 48);
+    innerSplitter_->setSizes({treeWidth, 1200 - treeWidth});
+    innerSplitter_->setStretchFactor(1, 1);
+    innerSplitter_->setFrameShape(QFrame::StyledPanel);
+    setCentralWidget(outerSplitter_);
+    connect(tree_, &COrvexPrjTree::selectionShown, this, &CMainFrame::RefreshStatusPanes);
+}
+
+void CMainFrame::BuildMenus() {
+    auto add = [this](QMenu* menu, const char* text, void (CMainFrame::*slot)(),
+                      QKeySequence key = {}) {
+        QAction* a = menu->addAction(Q(text));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(Q("文件(&F)"));
+    add(file, "打开工程(&O)", &CMainFrame::OnOpen, QKeySequence("Ctrl+O"))
+        ->setStatusTip(Q("打开现有工程"));
+    add(file, "保存工程(&S)", &CMainFrame::OnSave, QKeySequence("Ctrl+S"))
+        ->setStatusTip(Q("保存活动工程"));
+    add(file, "保存工程为(&A)", &CMainFrame::OnSaveAs)->setStatusTip(Q("用新名称保存活动工程"));
+    file->addSeparator();
+    add(file, "退出(&X)", &CMainFrame::OnExit)->setStatusTip(Q("退出应用程序；提示保存文档"));
+
+    QMenu* params = menuBar()->addMenu(Q("参数设置(&P)"));
+    add(params, "波形显示", &CMainFrame::OnWaveTime)->setStatusTip(Q("设置波形时间起点、终点"));
+    add(params, "多测道显示", &CMainFrame::OnMultiSeg)->setStatusTip(Q("设置多测道参数"));
+
+    QMenu* data = menuBar()->addMenu(Q("数据操作(&D)"));
+    add(data, "数据导出(&E)", &CMainFrame::OnDataPreprocess);
+    add(data, "原始数据导出(&D)", &CMainFrame::OnRawDataExport);
+
+    QMenu* help = menuBar()->addMenu(Q("帮助(&H)"));
+    add(help, "关于 Norvalis(&A)...", &CMainFrame::OnAbout)
+        ->setStatusTip(Q("显示程序信息、版本号和版权"));
+
+    // New is Open; F6 and Shift+F6 move between the panes.
+    auto* newProject = new QAction(this);
+    newProject->setShortcut(QKeySequence("Ctrl+N"));
+    connect(newProject, &QAction::triggered, this, &CMainFrame::OnOpen);
+    auto* nextPane = new QAction(this);
+    nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(nextPane, &QAction::triggered, this, [this] { FocusPane(1); });
+    auto* previousPane = new QAction(this);
+    previousPane->setShortcut(QKeySequence("Shift+F6"));
+    connect(previousPane, &QAction::triggered, this, [this] { FocusPane(-1); });
+    addActions({newProject, nextPane, previousPane});
+}
+
+void CMainFrame::BuildToolBar() {
+    QToolBar* bar = addToolBar(Q("工具栏"));
+    bar->setObjectName("mainToolBar");
+    bar->setIconSize(QSize(16, 16));
+    QFont toolFont("Arial");
+    toolFont.setPointSize(8);
+    auto button = [&](QStyle::StandardPixmap icon, const char* tip, void (CMainFrame::*slot)()) {
+        QAction* a = bar->addAction(style()->standardIcon(icon), Q(tip));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    button(QStyle::SP_DialogOpenButton, "打开", &CMainFrame::OnOpen);
+    button(QStyle::SP_DialogSaveButton, "保存", &CMainFrame::OnSave);
+    bar->addSeparator();
+    button(QStyle::SP_MediaSeekForward, "波形时间设置", &CMainFrame::OnWaveTime);
+    button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", &CMainFrame::OnMultiSeg);
+    bar->addSeparator();
+
+    auto* label = new QLabel(Q("曲线类型"), bar);
+    label->setFont(toolFont);
+    label->setContentsMargins(4, 0, 4, 0);
+    bar->addWidget(label);
+    curveTypeBox_ = new QComboBox(bar);
+    curveTypeBox_->setFont(toolFont);
+    curveTypeBox_->addItems({Q("归一化电压"), Q("电压"), Q("电流")});
+    curveTypeBox_->setMinimumWidth(105);
+    curveTypeBox_->setFocusPolicy(Qt::NoFocus);
+    connect(curveTypeBox_, QOverload<int>::of(&QComboBox::activated), this,
+            &CMainFrame::OnCurveType);
+    bar->addWidget(curveTypeBox_);
+    bar->addSeparator();
+
+    auto toggle = [&](const char* text, int width, void (CMainFrame::*slot)()) {
+        auto* b = new QPushButton(Q(text), bar);
+        b->setFont(toolFont);
+        b->setMinimumWidth(width);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, slot);
+        bar->addWidget(b);
+        return b;
+    };
+    axisModeButton_ = toggle("普通坐标", 80, &CMainFrame::OnAxisMode);
+    lineFoldButton_ = toggle("收起线数据", 100, &CMainFrame::OnLineFold);
+    pointFoldButton_ = toggle("收起点数据", 100, &CMainFrame::OnPointFold);
+    bar->addSeparator();
+    button(QStyle::SP_MessageBoxInformation, "关于", &CMainFrame::OnAbout);
+}
+
+void CMainFrame::BuildStatusBar() {
+    const char* initial[] = {"线号 ", "点号", "测量", "数据长度 "};
+    for (size_t i = 0; i < statusPanes_.size(); ++i) {
+        statusPanes_[i] = new QLabel(Q(initial[i]), this);
+        statusPanes_[i]->setFrameShape(QFrame::Panel);
+        statusPanes_[i]->setFrameShadow(QFrame::Sunken);
+        statusBar()->addPermanentWidget(statusPanes_[i]);
+    }
+    statusBar()->showMessage(Q("就绪"));
+}
+
+void CMainFrame::ApplySettings() {
+    doc_.waveTimeStart = settings_.waveTimeStart;
+    doc_.waveTimeEnd = settings_.waveTimeEnd;
+    doc_.gateStart = settings_.gateStart;
+    doc_.gateEnd = settings_.gateEnd;
+    doc_.gateCount = settings_.gateCount;
+    doc_.decayView.timeStart = settings_.waveTimeStart;
+    doc_.decayView.timeEnd = settings_.waveTimeEnd;
+    doc_.profileView.gateStart = settings_.gateStart;
+    doc_.profileView.gateEnd = settings_.gateEnd;
+    doc_.profileView.gateCount = settings_.gateCount;
+}
+
+void CMainFrame::SaveSettingsFile() {
+    SaveSettings(programFolder_, settings_, surferPath_);
+}
+
+void CMainFrame::OnOpen() {
+    doc_.OpenProject();
+    // The views now show the last measurement read, or nothing; the status bar follows them.
+    RefreshStatusPanes();
+}
+void CMainFrame::OnSave() {
+    doc_.SaveProjectCommand();
+}
+void CMainFrame::OnSaveAs() {
+    doc_.SaveProjectAs();
+}
+void CMainFrame::OnExit() {
+    close();
+}
+
+void CMainFrame::OnWaveTime() {
+    CDlgViewTime dialog(ui_, settings_.waveTimeStart, settings_.waveTimeEnd, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const auto [start, end] =
+        BoundWaveWindow(dialog.timeStart(), dialog.timeEnd(), settings_.waveTimeLimit);
+    settings_.waveTimeStart = doc_.waveTimeStart = doc_.decayView.timeStart = start;
+    settings_.waveTimeEnd = doc_.waveTimeEnd = doc_.decayView.timeEnd = end;
+    decayView_->Invalidate();
+    SaveSettingsFile();
+}
+
+void CMainFrame::OnMultiSeg() {
+    CDlgMultiSegSet dialog(ui_, settings_.gateStart, settings_.gateEnd, settings_.gateCount, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    settings_.gateStart = doc_.gateStart = doc_.profileView.gateStart = dialog.gateStart();
+    settings_.gateEnd = doc_.gateEnd = doc_.profileView.gateEnd = dialog.gateEnd();
+    settings_.gateCount = doc_.gateCount = doc_.profileView.gateCount = dialog.gateCount();
+    profileView_->Invalidate();
+    SaveSettingsFile();
+}
+
+void CMainFrame::OnDataPreprocess() {
+    CDlgDataPreprocess dialog(doc_, ui_,
+                              {settings_.gateStart, settings_.gateEnd, settings_.gateCount},
+                              doc_.sampleInterval, this, programFolder_, &surferPath_);
+    dialog.exec();
+}
+
+void CMainFrame::OnRawDataExport() {
+    CDlgRawDataExport dialog(ui_, doc_.store, settings_.waveTimeStart, settings_.waveTimeEnd,
+                             doc_.projectFileName, doc_.dataFolder, this);
+    dialog.exec();
+}
+
+void CMainFrame::OnAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::OnAxisMode() {
+    doc_.decayView.logAxes = !doc_.decayView.logAxes;
+    axisModeButton_->setText(Q(doc_.decayView.logAxes ? "对数坐标" : "普通坐标"));
+    UpdateAllViews();
+}
+
+void CMainFrame::OnLineFold() {
+    linesFolded_ = !linesFolded_;
+    lineFoldButton_->setText(Q(linesFolded_ ? "展开线数据" : "收起线数据"));
+    tree_->FoldLines(linesFolded_);
+}
+
+void CMainFrame::OnPointFold() {
+    pointsFolded_ = !pointsFolded_;
+    pointFoldButton_->setText(Q(pointsFolded_ ? "展开点数据" : "收起点数据"));
+    tree_->FoldPoints(pointsFolded_);
+}
+
+void CMainFrame::OnCurveType(int item) {
+    if (item < 0 || item > 2) {
+        return;
+    }
+    doc_.decayView.curveType = kCurveTypes[item];
+    UpdateAllViews();
+}
+
+void CMainFrame::NextCurveType() {
+    const int next = (curveTypeBox_->currentIndex() + 1) % curveTypeBox_->count();
+    curveTypeBox_->setCurrentIndex(next);
+    OnCurveType(next);
+}
+
+void CMainFrame::RefreshStatusPanes() {
+    const auto texts = StatusPaneTexts(doc_.decayView);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto bytes = static_cast<int>(Utf8ToGbk(texts[i]).size());
+        statusPanes_[i]->setMinimumWidth(12 * bytes);
+        statusPanes_[i]->setText(QString::fromStdString(texts[i]));
+    }
+}
+
+void CMainFrame::UpdateAllViews() {
+    decayView_->Invalidate();
+    profileView_->Invalidate();
+}
+
+// The store was emptied: before a project is read, and when a load was cancelled. Nothing of
+// what the views drew before stays on the screen.
+void CMainFrame::ProjectReset() {
+    decayView_->Clear();
+    profileView_->Clear();
+    linesFolded_ = false;
+    pointsFolded_ = false;
+    lineFoldButton_->setText(Q("收起线数据"));
+    pointFoldButton_->setText(Q("收起点数据"));
+}
+
+void CMainFrame::FocusPane(int step) {
+    QWidget* panes[] = {profileView_, tree_, decayView_};
+    int current = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (panes[i]->isAncestorOf(focusWidget()) || panes[i] == focusWidget()) {
+            current = i;
+        }
+    }
+    QWidget* target = panes[(current + step + 3) % 3];
+    target->setFocusPolicy(Qt::StrongFocus);
+    target->setFocus();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    doc_.PromptSave();
+    event->accept();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F2) {
+        NextCurveType();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+} // namespace orvex

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "document/COrvexDoc.h"
+#include "formats/AppSettings.h"
+
+#include <QMainWindow>
+#include <array>
+#include <filesystem>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSplitter;
+
+namespace orvex {
+
+class CMultiSegView;
+class COrvexPrjTree;
+class COrvexView;
+class UiServices;
+
+// The main window: menu, toolbar with the curve-type box and the three toggle buttons, status
+// bar, and the multi-channel view above the project tree and the decay curve view.
+class CMainFrame : public QMainWindow, public DocumentObserver {
+    Q_OBJECT
+public:
+    CMainFrame(COrvexDoc& doc, UiServices& ui, std::filesystem::path programFolder,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    COrvexPrjTree& tree() const { return *tree_; }
+    COrvexView& decayView() const { return *decayView_; }
+    CMultiSegView& profileView() const { return *profileView_; }
+    QComboBox& curveTypeBox() const { return *curveTypeBox_; }
+    QPushButton& axisModeButton() const { return *axisModeButton_; }
+    QPushButton& lineFoldButton() const { return *lineFoldButton_; }
+    QPushButton& pointFoldButton() const { return *pointFoldButton_; }
+    QLabel& statusPane(int i) const { return *statusPanes_[static_cast<size_t>(i)]; }
+    const AppSettings& settings() const { return settings_; }
+
+    // Commands.
+    void OnOpen();
+    void OnSave();
+    void OnSaveAs();
+    void OnExit();
+    void OnWaveTime();
+    void OnMultiSeg();
+    void OnDataPreprocess();
+    void OnRawDataExport();
+    void OnAbout();
+    void OnAxisMode();
+    void OnLineFold();
+    void OnPointFold();
+    void OnCurveType(int item);
+    void NextCurveType();
+    void RefreshStatusPanes();
+
+    void UpdateAllViews() override;
+    void ProjectReset() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildPanes();
+    void ApplySettings();
+    void SaveSettingsFile();
+    void FocusPane(int step);
+
+    COrvexDoc& doc_;
+    UiServices& ui_;
+    std::filesystem::path programFolder_;
+    AppSettings settings_;
+    std::string surferPath_;
+    bool linesFolded_ = false;
+    bool pointsFolded_ = false;
+
+    QSplitter* outerSplitter_ = nullptr;
+    QSplitter* innerSplitter_ = nullptr;
+    CMultiSegView* profileView_ = nullptr;
+    COrvexPrjTree* tree_ = nullptr;
+    COrvexView* decayView_ = nullptr;
+    QComboBox* curveTypeBox_ = nullptr;
+    QPushButton* axisModeButton_ = nullptr;
+    QPushButton* lineFoldButton_ = nullptr;
+    QPushButton* pointFoldButton_ = nullptr;
+    std::array<QLabel*, 4> statusPanes_{};
+};
+
+} // namespace orvex

@@ -1,0 +1,186 @@
+#include "widgets/COrvexPrjTree.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+
+namespace orvex {
+
+namespace {
+
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kNumberRole = Qt::UserRole + 1;
+
+QString Label(TreeItemKind kind, int32_t number) {
+    const char* format = kind == TreeItemKind::Line    ? "线号%04d"
+                         : kind == TreeItemKind::Point ? "点号%04d"
+                                                       : "测量%04d";
+    return QString::asprintf(format, number);
+}
+
+int32_t Number(const QTreeWidgetItem* item) {
+    return item->data(0, kNumberRole).toInt();
+}
+
+} // namespace
+
+COrvexPrjTree::COrvexPrjTree(COrvexDoc& doc, QWidget* parent) : QTreeWidget(parent), doc_(doc) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);
+    setIconSize(QSize(16, 16));
+    // Four levels in a narrow pane: small steps, whole labels, a scroll bar when needed.
+    setIndentation(12);
+    setTextElideMode(Qt::ElideNone);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    doc_.AddObserver(this);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+}
+
+COrvexPrjTree::~COrvexPrjTree() {
+    doc_.RemoveObserver(this);
+}
+
+TreeItemKind COrvexPrjTree::Kind(const QTreeWidgetItem* item) {
+    return static_cast<TreeItemKind>(item->data(0, kKindRole).toInt());
+}
+
+void COrvexPrjTree::ResetTree() {
+    const QSignalBlocker quiet(this);
+    clear();
+    root_ = nullptr;
+    if (!doc_.projectName.empty()) {
+        root_ = new QTreeWidgetItem(this, {QString::fromStdString(doc_.projectName)});
+        root_->setIcon(0, TreeIcon(TreeItemKind::Project));
+        root_->setData(0, kKindRole, static_cast<int>(TreeItemKind::Project));
+        root_->setData(0, kNumberRole, 0);
+        root_->setExpanded(true);
+    }
+}
+
+QTreeWidgetItem* COrvexPrjTree::AppendItem(QTreeWidgetItem* parent, TreeItemKind kind,
+                                           int32_t number) {
+    auto* item = new QTreeWidgetItem(parent, {Label(kind, number)});
+    item->setIcon(0, TreeIcon(kind));
+    item->setData(0, kKindRole, static_cast<int>(kind));
+    item->setData(0, kNumberRole, number);
+    parent->setExpanded(true);
+    return item;
+}
+
+QTreeWidgetItem* COrvexPrjTree::FindChild(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        if (parent->child(i)->text(0) == text) {
+            return parent->child(i);
+        }
+    }
+    return nullptr;
+}
+
+void COrvexPrjTree::AddMeasurementItem(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    if (!root_) {
+        ResetTree();
+        if (!root_) {
+            return;
+        }
+    }
+    QTreeWidgetItem* line = FindChild(root_, Label(TreeItemKind::Line, lineNumber));
+    if (!line) {
+        line = AppendItem(root_, TreeItemKind::Line, lineNumber);
+    }
+    QTreeWidgetItem* point = FindChild(line, Label(TreeItemKind::Point, pointNumber));
+    if (!point) {
+        point = AppendItem(line, TreeItemKind::Point, pointNumber);
+    }
+    // A measurement read again replaces its item, which moves to the end.
+    if (QTreeWidgetItem* old = FindChild(point, Label(TreeItemKind::Measurement, index))) {
+        const QSignalBlocker quiet(this);
+        delete old;
+    }
+    AppendItem(point, TreeItemKind::Measurement, index);
+}
+
+void COrvexPrjTree::RenameRoot(const QString& name) {
+    if (root_) {
+        root_->setText(0, name);
+    }
+}
+
+void COrvexPrjTree::FoldLines(bool fold) {
+    if (!root_) {
+        return;
+    }
+    for (int i = 0; i < root_->childCount(); ++i) {
+        root_->child(i)->setExpanded(!fold);
+    }
+}
+
+void COrvexPrjTree::FoldPoints(bool fold) {
+    if (!root_) {
+        return;
+    }
+    for (int i = 0; i < root_->childCount(); ++i) {
+        QTreeWidgetItem* line = root_->child(i);
+        for (int j = 0; j < line->childCount(); ++j) {
+            line->child(j)->setExpanded(!fold);
+        }
+    }
+}
+
+void COrvexPrjTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
+    if (current) {
+        switch (Kind(current)) {
+        case TreeItemKind::Line:
+            doc_.SelectLine(Number(current));
+            break;
+        case TreeItemKind::Point:
+            doc_.SelectPoint(Number(current->parent()), Number(current));
+            break;
+        case TreeItemKind::Measurement:
+            doc_.SelectMeasurement(Number(current->parent()->parent()), Number(current->parent()),
+                                   Number(current));
+            break;
+        case TreeItemKind::Project:
+            break;
+        }
+    }
+    emit selectionShown();
+}
+
+bool COrvexPrjTree::DeleteSelected() {
+    QTreeWidgetItem* item = currentItem();
+    if (!item) {
+        return false;
+    }
+    const TreeItemKind kind = Kind(item);
+    if (kind == TreeItemKind::Measurement) {
+        doc_.DeleteMeasurement(Number(item->parent()->parent()), Number(item->parent()),
+                               Number(item));
+    } else if (kind == TreeItemKind::Point) {
+        doc_.DeletePoint(Number(item->parent()), Number(item));
+    } else {
+        return false;
+    }
+    delete item; // the selection moves on, and the views follow it
+    if (root_) {
+        root_->setExpanded(true);
+    }
+    return true;
+}
+
+void COrvexPrjTree::contextMenuEvent(QContextMenuEvent* event) {
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || (Kind(item) != TreeItemKind::Point && Kind(item) != TreeItemKind::Measurement)) {
+        return;
+    }
+    QMenu menu(this);
+    QAction* remove = menu.addAction(tr("删除该项(&D)"));
+    if (menu.exec(event->globalPos()) == remove) {
+        DeleteSelected();
+    }
+}
+
+} // namespace orvex

@@ -1,0 +1,128 @@
+#include "widgets/QtUiServices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace orvex {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The job runs on this thread; the window stays answerable because every step of the job
+// lets the event loop run.
+class QtProgressWindow : public ProgressWindow {
+public:
+    explicit QtProgressWindow(QWidget* parent) : parent_(parent) {}
+    ~QtProgressWindow() override {
+        if (dialog_) {
+            dialog_->close();
+            delete dialog_;
+        }
+    }
+    void SetTitle(const std::string& title) override { title_ = Q(title); }
+    void SetCancelMessage(const std::string&) override {}
+    void SetLine(int line, const std::string& text) override {
+        (line == 1 ? line1_ : line2_) = Q(text);
+        if (dialog_) {
+            dialog_->setLabelText(line1_ + "\n" + line2_);
+        }
+    }
+    void Start() override {
+        dialog_ = new QProgressDialog(line1_, QObject::tr("取消"), 0, 100, parent_);
+        dialog_->setWindowTitle(title_);
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        dialog_->setMinimumWidth(420);
+        dialog_->setValue(0);
+        dialog_->show();
+        QApplication::processEvents();
+    }
+    void SetRange(int low, int high) override {
+        if (dialog_) {
+            dialog_->setRange(low, high);
+        }
+    }
+    void ResetTimer() override {}
+    void SetPosition(int position) override {
+        if (dialog_) {
+            dialog_->setValue(position);
+        }
+    }
+    bool HasUserCancelled() override {
+        QApplication::processEvents();
+        return dialog_ && dialog_->wasCanceled();
+    }
+
+private:
+    QWidget* parent_;
+    QProgressDialog* dialog_ = nullptr;
+    QString title_, line1_, line2_;
+};
+
+QString Filter(const std::string& filter) {
+    return Q(filter);
+}
+
+} // namespace
+
+MessageAnswer QtUiServices::ShowMessage(const std::string& text, const std::string& caption,
+                                        MessageButtons buttons) {
+    QMessageBox box(QMessageBox::NoIcon, Q(caption), Q(text), QMessageBox::NoButton, parent_);
+    switch (buttons) {
+    case MessageButtons::Ok:
+        box.addButton(QObject::tr("确定"), QMessageBox::AcceptRole);
+        box.exec();
+        return MessageAnswer::Ok;
+    case MessageButtons::OkCancel: {
+        QPushButton* ok = box.addButton(QObject::tr("确定"), QMessageBox::AcceptRole);
+        box.addButton(QObject::tr("取消"), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    }
+    case MessageButtons::YesNo: {
+        QPushButton* yes = box.addButton(QObject::tr("是"), QMessageBox::YesRole);
+        box.addButton(QObject::tr("否"), QMessageBox::NoRole);
+        box.exec();
+        return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+    }
+    return MessageAnswer::Ok;
+}
+
+std::optional<std::string> QtUiServices::ChooseOpenFile(const FileRequest& r) {
+    QString initial = Q(r.initialName);
+    if (initial.contains('*')) {
+        initial.clear();
+    }
+    const QString path =
+        QFileDialog::getOpenFileName(parent_, Q(r.title), initial, Filter(r.filter));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path.toStdString();
+}
+
+std::optional<std::string> QtUiServices::ChooseSaveFile(const FileRequest& r) {
+    QFileDialog dialog(parent_, Q(r.title), QString(), Filter(r.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(Q(r.defaultExtension));
+    dialog.selectFile(Q(r.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::unique_ptr<ProgressWindow> QtUiServices::CreateProgressWindow() {
+    return std::make_unique<QtProgressWindow>(parent_);
+}
+
+} // namespace orvex

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "services/UiServices.h"
+
+class QWidget;
+
+namespace orvex {
+
+// Messages, file choosers and the progress window as Qt dialogs over the main window.
+class QtUiServices : public UiServices {
+public:
+    void SetParentWindow(QWidget* parent) { parent_ = parent; }
+
+    MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
+                              MessageButtons buttons) override;
+    std::optional<std::string> ChooseOpenFile(const FileRequest& request) override;
+    std::optional<std::string> ChooseSaveFile(const FileRequest& request) override;
+    std::unique_ptr<ProgressWindow> CreateProgressWindow() override;
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+} // namespace orvex
