@@ -46,11 +46,6 @@ void Load(COrvexDoc& doc, const std::string& path) {
     }
 }
 
-std::string WithoutExtension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 std::string Number(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.9g", v);
@@ -359,8 +354,8 @@ int RawCsv(const Arguments& args, ConsoleUi& ui) {
     for (SurveyLine* line : lines) {
         const std::filesystem::path file =
             output ? std::filesystem::path(*output)
-                   : std::filesystem::path(doc.projectFolder) /
-                         RawCsvFileName(doc.projectName, line->lineNumber, start, end);
+                   : doc.Location().Folder() /
+                         RawCsvFileName(doc.Location().Name(), line->lineNumber, start, end);
         if (ExportRawData(start, end, file, line) != RawExportResult::Succeeded) {
             std::cerr << "导出失败: " << file.string() << "\n";
             status = 1;
@@ -451,17 +446,17 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     Load(doc, path);
     const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
     const auto output = args.Value("output");
-    const std::string project = WithoutExtension(doc.projectFileName);
-    const std::filesystem::path script = TempScriptPath(doc.dataFolder);
+    const std::string project = doc.Location().Name();
+    const std::filesystem::path script = TempScriptPath(doc.Location().DataFolder());
     for (SurveyLine* line : lines) {
-        const SectionInput input =
-            LineGateValues(*line, wanted, doc.sampleInterval, doc.dataFolder, args.Flag("cache"));
+        const SectionInput input = LineGateValues(*line, wanted, doc.sampleInterval,
+                                                  doc.Location().DataFolder(), args.Flag("cache"));
         const std::string name =
             advance ? AdvanceFileName(project, line->lineNumber, wanted.start, wanted.end)
                     : RoofFloorFileName(project, line->lineNumber, wanted.start, wanted.end);
         // Named in full: Scripter reads the script from its own folder.
         settings.sectionFile = output ? std::filesystem::absolute(*output).string()
-                                      : (std::filesystem::path(doc.projectFolder) / name).string();
+                                      : (doc.Location().Folder() / name).string();
         const SectionOutcome outcome =
             advance ? WriteAdvanceSection(input, settings) : WriteRoofFloorSection(input, settings);
         if (outcome.result == SectionResult::Refused) {

@@ -170,7 +170,6 @@ TEST_F(DocumentSelectionTest, ResetForOpenTakesTheTimeWindowAndForgetsTheSelecti
     doc.SelectMeasurement(3, 5, 2);
     doc.waveTimeStart = 250;
     doc.waveTimeEnd = 4000;
-    doc.dataFolder = "elsewhere";
     doc.ResetForOpen();
     EXPECT_EQ(doc.decayView.timeStart, 250);
     EXPECT_EQ(doc.decayView.timeEnd, 4000);
@@ -179,7 +178,6 @@ TEST_F(DocumentSelectionTest, ResetForOpenTakesTheTimeWindowAndForgetsTheSelecti
     EXPECT_EQ(doc.decayView.currentMeasurement, nullptr);
     EXPECT_EQ(doc.profileView.currentLine, nullptr);
     EXPECT_EQ(doc.store.lineCount(), 0);
-    EXPECT_EQ(doc.store.dataFolder, "elsewhere");
     EXPECT_EQ(spy.resets, 1);
 }
 

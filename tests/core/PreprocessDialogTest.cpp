@@ -159,7 +159,7 @@ public:
         dialog->Start();
     }
     std::filesystem::path CacheFile(int32_t lineNumber) const {
-        return GateCachePath(doc.dataFolder, lineNumber);
+        return GateCachePath(doc.Location().DataFolder(), lineNumber);
     }
     void SetFields(const std::string& start, const std::string& end, const std::string& count) {
         view.fields = {start, end, count};

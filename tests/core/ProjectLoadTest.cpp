@@ -245,10 +245,10 @@ TEST(ProjectLoad, IdentityFollowsTheChosenFile) {
         EXPECT_EQ(doc.OpenProject(), JobResult::Done);
         EXPECT_EQ(ui.fileRequests[0].title, "打开项目");
         EXPECT_EQ(ui.fileRequests[0].initialName, "*.prj");
-        EXPECT_EQ(doc.projectName, c.name);
-        EXPECT_EQ(doc.projectFileName, c.file);
-        EXPECT_EQ(doc.projectFolder, dir.path().string() + "/");
-        EXPECT_EQ(doc.dataFolder, (dir / c.name).string());
+        EXPECT_EQ(doc.Location().Name(), c.name);
+        EXPECT_EQ(doc.Location().FileName(), c.file);
+        EXPECT_EQ(doc.Location().FolderWithSeparator(), dir.path().string() + "/");
+        EXPECT_EQ(doc.Location().DataFolder(), (dir / c.name).string());
     }
 }
 

@@ -287,8 +287,8 @@ TEST(ProjectSave, SaveAsElsewhereLeavesTheOpenedProjectUntouched) {
         EXPECT_EQ(test::ReadBytes(other / "copy" / PointFileName(1, point->pointNumber)),
                   PointFileBytes(*point));
     }
-    EXPECT_EQ(o.doc.projectName, "copy");
-    EXPECT_EQ(o.doc.projectFolder, other.path().string() + "/");
+    EXPECT_EQ(o.doc.Location().Name(), "copy");
+    EXPECT_EQ(o.doc.Location().FolderWithSeparator(), other.path().string() + "/");
 
     // A new header (the document's time, the tables read from the project) and the body.
     const auto copy = test::ReadBytes(other / "copy.prj");
@@ -373,7 +373,7 @@ TEST(ProjectSave, SaveAsReplacesNothingButAnotherProjectsDataFolder) {
                   "另存为的位置已有不属于项目数据的文件或文件夹，为免覆盖，项目未保存：\n" +
                       obstacle.string());
         EXPECT_EQ(o.doc.modified, 1);
-        EXPECT_EQ(o.doc.ProjectFilePath(), s.projectFile());
+        EXPECT_EQ(o.doc.Location().ProjectFile(), s.projectFile());
         EXPECT_EQ(test::Snapshot(s.dir.path()), before);
         EXPECT_EQ(test::Snapshot(outside.path()), outsideBefore);
         if (target != obstacle) {

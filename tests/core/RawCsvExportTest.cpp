@@ -329,7 +329,7 @@ protected:
     SurveyStore store = TwoLines();
     FakeUi ui;
     FakeFields fields;
-    RawExportDialog dialog{ui, fields, store, 0, 5000, "proj.prj", (dir / "proj").string()};
+    RawExportDialog dialog{ui, fields, store, 0, 5000, ProjectLocation(dir / "proj.prj")};
 };
 
 TEST_F(RawExportDialogTest, OpensOnTheFirstLineWithItsFileInTheProjectFolder) {
@@ -339,7 +339,7 @@ TEST_F(RawExportDialogTest, OpensOnTheFirstLineWithItsFileInTheProjectFolder) {
     EXPECT_EQ(fields.texts, Fields("0", "5000"));
 
     // The project name is the file name cut before its last dot.
-    RawExportDialog dotted{ui, fields, store, 20, 30, "a.b.prj", (dir / "a.b").string()};
+    RawExportDialog dotted{ui, fields, store, 20, 30, ProjectLocation(dir / "a.b.prj")};
     EXPECT_EQ(fs::path(dotted.rawFile), dir / "a.b_线0001_原始数据_20_30.csv");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -531,7 +531,7 @@ TEST(RawExportDialogEmptyTest, AnEmptyProjectOffersNothing) {
     SurveyStore store;
     FakeUi ui;
     FakeFields fields;
-    RawExportDialog dialog{ui, fields, store, 0, 5000, "proj.prj", (dir / "proj").string()};
+    RawExportDialog dialog{ui, fields, store, 0, 5000, ProjectLocation(dir / "proj.prj")};
     dialog.Show();
     EXPECT_TRUE(dialog.LineItems().empty());
     EXPECT_EQ(dialog.rawLine, nullptr);

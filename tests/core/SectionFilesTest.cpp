@@ -8,6 +8,7 @@
 #include "formats/AppSettings.h"
 #include "platform/Gbk.h"
 #include "presenters/PreprocessDialog.h"
+#include "presenters/RawExportDialog.h"
 #include "simulation/SurveySimulator.h"
 #include "surfer/SurferScripts.h"
 #include "survey/SurveyStore.h"
@@ -726,6 +727,41 @@ TEST_F(SectionExport, TheDefaultNameCarriesTheGateEndAsTyped) {
     ASSERT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_EQ(ui.fileRequests[0].initialName,
               (projectFolder / "proj_线0001_顶底板_100_30000.dat").string());
+}
+
+// After Save As, everything the program writes for the project follows its new name: the gate
+// cache, the temporary script, the default names of the section and raw exports.
+TEST_F(SectionExport, AfterSaveAsEveryFileFollowsTheNewName) {
+    const fs::path other = dir / "elsewhere";
+    fs::create_directories(other);
+    ASSERT_EQ(doc.SaveProjectAsFile(other / "copy.prj"), JobResult::Done);
+    const auto oldFolder = Snapshot(projectFolder);
+
+    Open(kSettings);
+    Drag(2, 2.0 * dialog->gateValues()[0][2]);
+    const std::string file = (other / "copy_线0001_顶底板_100_10000.dat").string();
+    ui.files.push_back(file);
+    dialogs.answer = SectionSettings{};
+    EXPECT_TRUE(dialog->ExportRoofFloor(dialogs));
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].initialName, file);
+    EXPECT_TRUE(fs::exists(other / "__tempScript.bas"));
+    EXPECT_EQ(ScripterLog().back(), (other / "__tempScript.bas").string());
+    dialog->Close();
+    EXPECT_TRUE(fs::exists(other / "copy" / "_L0001.ht"));
+    EXPECT_FALSE(fs::exists(other / "__tempScript.bas"));
+
+    struct : RawExportView {
+        std::string FieldText(int) const override { return {}; }
+        void SetFieldText(int, const std::string&) override {}
+        void SetFileText(const std::string&) override {}
+        void SetProgress(int) override {}
+        void SetResultText(const std::string&) override {}
+    } raw;
+    RawExportDialog rawDialog(ui, raw, doc.store, 0, 5000, doc.Location());
+    EXPECT_EQ(rawDialog.rawFile, (other / "copy_线0001_原始数据_0_5000.csv").string());
+
+    EXPECT_EQ(Snapshot(projectFolder), oldFolder); // nothing new beside the old project
 }
 
 } // namespace

@@ -77,9 +77,8 @@ TEST(SurveyStore, DeletingAMeasurementRecomputesTheCurve) {
     EXPECT_NE(s.FindLine(1), nullptr);
 }
 
-TEST(SurveyStore, DeletePointKeepsTheLineAndClearKeepsTheDataFolder) {
+TEST(SurveyStore, DeletePointKeepsTheLine) {
     SurveyStore s;
-    s.dataFolder = "/data/proj";
     Add(s, 4, 1, 1);
     Add(s, 4, 2, 1);
     s.DeletePoint(4, 1);
@@ -91,7 +90,6 @@ TEST(SurveyStore, DeletePointKeepsTheLineAndClearKeepsTheDataFolder) {
     s.Clear();
     EXPECT_EQ(s.lineCount(), 0);
     EXPECT_EQ(s.FindLine(4), nullptr);
-    EXPECT_EQ(s.dataFolder, "/data/proj");
 }
 
 } // namespace

@@ -455,7 +455,7 @@ void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
 void MainFrameTest::treeListsTheProjectInLoadOrder() {
     Session s;
     s.Open();
-    QCOMPARE(Q(s.doc.projectName), QString("survey"));
+    QCOMPARE(Q(s.doc.Location().Name()), QString("survey"));
     const QTreeWidgetItem* root = s.tree().rootItem();
     QVERIFY(root);
     QCOMPARE(s.tree().topLevelItemCount(), 1);
@@ -965,7 +965,7 @@ void MainFrameTest::saveAsWritesAProjectThatLoadsBackEqual() {
              Q((s.projectDir.path() / "工程0001").string()));
 
     QCOMPARE(s.tree().rootItem()->text(0), QString("copy"));
-    QCOMPARE(Q(s.doc.projectName), QString("copy"));
+    QCOMPARE(Q(s.doc.Location().Name()), QString("copy"));
     QCOMPARE(s.doc.modified, 0);
     QVERIFY(fs::exists(target / "copy.prj"));
     QVERIFY(fs::is_directory(target / "copy"));

@@ -95,7 +95,7 @@ private slots:
 
         dialog->lineCombo().setCurrentIndex(1);
         QCOMPARE(dialog->lowerChart().Header(), std::string("多测道曲线 [线0002]"));
-        const auto data = std::filesystem::path(doc_->dataFolder);
+        const auto data = doc_->Location().DataFolder();
         QVERIFY(std::filesystem::exists(GateCachePath(data, 1)));
         QVERIFY(!std::filesystem::exists(GateCachePath(data, 2)));
         dialog->close();
@@ -357,7 +357,7 @@ private slots:
         }
         QCOMPARE(surferPath, std::string(ORVEX_SURFER));
         dialog.close();
-        QVERIFY(!std::filesystem::exists(std::filesystem::path(doc_->dataFolder).parent_path() /
+        QVERIFY(!std::filesystem::exists(doc_->Location().DataFolder().parent_path() /
                                          "__tempScript.bas"));
     }
 };

@@ -22,19 +22,6 @@ std::string Format(const char* format, int32_t a, int32_t b, int32_t c, int32_t 
     return text;
 }
 
-std::string WithoutExtension(const std::string& fileName) {
-    const auto dot = fileName.rfind('.');
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
-}
-
-std::string FolderWithSeparator(const fs::path& folder) {
-    std::string text = folder.string();
-    if (text.empty() || text.back() != fs::path::preferred_separator) {
-        text += fs::path::preferred_separator;
-    }
-    return text;
-}
-
 std::unique_ptr<ProgressWindow> StartProgress(UiServices& ui, const char* title, const char* line1,
                                               bool start) {
     auto progress = ui.CreateProgressWindow();
@@ -122,7 +109,6 @@ void COrvexDoc::ResetForOpen() {
     decayView.timeEnd = waveTimeEnd;
     ForgetSelection();
     store.Clear();
-    store.dataFolder = dataFolder;
     Notify(&DocumentObserver::ProjectReset);
 }
 
@@ -203,18 +189,18 @@ void COrvexDoc::ReadLineEntry(BodyReader& r, int32_t lineCount) {
 JobResult COrvexDoc::LoadProject() {
     auto progress = StartProgress(ui_, text::kLoadTitle, text::kLoadLine1, false);
     std::error_code ec;
-    if (!fs::is_directory(projectFolder, ec)) {
+    if (!fs::is_directory(location_.Folder(), ec)) {
         ui_.ShowMessage(text::kChangeDirectoryFailed, text::kAppName, MessageButtons::Ok);
         return JobResult::Failed;
     }
     // No save may change the project while it is read.
-    const ProjectLock lock(projectFilePath_);
+    const ProjectLock lock(location_.ProjectFile());
     if (!lock.Acquired()) {
-        ui_.ShowMessage(text::kLoadBusy + projectFilePath_.string(), text::kAppName,
+        ui_.ShowMessage(text::kLoadBusy + location_.ProjectFile().string(), text::kAppName,
                         MessageButtons::Ok);
         return JobResult::Failed;
     }
-    sources_ = SaveTransaction::Recover(*files_, projectFilePath_, dataFolder);
+    sources_ = SaveTransaction::Recover(*files_, location_.ProjectFile(), location_.DataFolder());
     BinaryFile file(sources_.projectFile);
     if (!file.IsOpen()) {
         return JobResult::Failed;
@@ -244,8 +230,7 @@ JobResult COrvexDoc::LoadProject() {
     }
     if (reader.state == BodyReader::Cancelled) {
         // No project is open now: Save must not write the empty store over the one left.
-        projectFolder.clear();
-        projectFilePath_.clear();
+        loadCancelled_ = true;
         ForgetSelection();
         decayView.drawEnabled = false;
         profileView.drawEnabled = false;
@@ -262,9 +247,7 @@ JobResult COrvexDoc::LoadProject() {
 
 JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder) {
     auto progress = StartProgress(ui_, text::kSaveTitle, text::kSaveLine1, true);
-    const fs::path folder =
-        projectFile.parent_path() / WithoutExtension(projectFile.filename().string());
-    store.dataFolder = folder.string();
+    const fs::path folder = ProjectLocation(projectFile).DataFolder();
     SaveTransaction save(*files_, projectFile, folder, replaceFolder);
     auto fail = [&] {
         save.Abort();
@@ -334,11 +317,8 @@ JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
     if (absolute.empty() || ec || !absolute.has_filename()) {
         return JobResult::Failed; // no file to read, as for one that is missing
     }
-    projectFolder = FolderWithSeparator(absolute.parent_path());
-    projectFileName = absolute.filename().string();
-    projectName = WithoutExtension(projectFileName);
-    dataFolder = projectFolder + projectName;
-    projectFilePath_ = absolute;
+    location_ = ProjectLocation(absolute);
+    loadCancelled_ = false;
     modified = 0;
     ResetForOpen();
     decayView.drawEnabled = false;
@@ -348,17 +328,17 @@ JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
 }
 
 JobResult COrvexDoc::SaveProjectCommand() {
-    if (projectFolder.empty()) {
+    if (!location_.IsSet() || loadCancelled_) {
         return JobResult::Done;
     }
-    return SaveProject(projectFilePath_, false);
+    return SaveProject(location_.ProjectFile(), false);
 }
 
 JobResult COrvexDoc::SaveProjectAs() {
     char name[64];
     std::snprintf(name, sizeof name, text::kDefaultProjectName, projectCounter);
-    const std::optional<std::string> chosen =
-        ui_.ChooseSaveFile({text::kSaveAsTitle, text::kProjectFilter, projectFolder + name, "prj"});
+    const std::optional<std::string> chosen = ui_.ChooseSaveFile(
+        {text::kSaveAsTitle, text::kProjectFilter, location_.FolderWithSeparator() + name, "prj"});
     if (!chosen) {
         return JobResult::Cancelled;
     }
@@ -368,16 +348,16 @@ JobResult COrvexDoc::SaveProjectAs() {
 JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
     std::error_code ec;
     const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
-    const std::string name = WithoutExtension(absolute.filename().string());
+    const std::string name = ProjectLocation(absolute).Name();
     if (ec || name.empty()) {
         ui_.ShowMessage(text::kSaveAsRefused + path.string(), text::kAppName, MessageButtons::Ok);
         return JobResult::Failed;
     }
     const fs::path target = absolute.parent_path() / (name + ".prj");
     // Onto itself it replaces its own data folder; anywhere else only another project's.
-    if (fs::weakly_canonical(target, ec) != fs::weakly_canonical(projectFilePath_, ec)) {
+    if (fs::weakly_canonical(target, ec) != fs::weakly_canonical(location_.ProjectFile(), ec)) {
         if (const auto obstacle = SaveTransaction::SaveAsObstacle(
-                target, absolute.parent_path() / name, projectFilePath_)) {
+                target, absolute.parent_path() / name, location_.ProjectFile())) {
             ui_.ShowMessage(text::kSaveAsRefused + obstacle->string(), text::kAppName,
                             MessageButtons::Ok);
             return JobResult::Failed;
@@ -385,11 +365,9 @@ JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
     }
     const JobResult result = SaveProject(target, true);
     if (result == JobResult::Done) {
-        projectName = name;
-        projectFolder = FolderWithSeparator(absolute.parent_path());
-        projectFilePath_ = target;
+        location_ = ProjectLocation(target);
         for (DocumentObserver* o : observers_) {
-            o->ProjectRenamed(projectName);
+            o->ProjectRenamed(location_.Name());
         }
     }
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ProjectLocation.h"
 #include "formats/PointFile.h"
 #include "formats/SaveTransaction.h"
 #include "formats/ScrambleTables.h"
@@ -44,10 +45,6 @@ public:
     explicit COrvexDoc(UiServices& ui);
 
     SurveyStore store;
-    std::string projectFolder;   // ends with the separator; empty until a project is opened
-    std::string projectName;     // file name without its extension
-    std::string dataFolder;      // projectFolder + projectName
-    std::string projectFileName; // file name with its extension
     SystemTime createdTime;
     int32_t projectCounter = 1;
     int32_t modified = 0;
@@ -75,8 +72,9 @@ public:
     // The file operations of saves; the real file system unless a test puts another in place.
     void SetFileSystem(FileSystem& files) { files_ = &files; }
 
-    // The file the next Save writes: the one opened, or the one last saved as.
-    const std::filesystem::path& ProjectFilePath() const { return projectFilePath_; }
+    // The file the next Save writes, the one opened or the one last saved as, and all that is
+    // derived from it; not set until a project is opened.
+    const ProjectLocation& Location() const { return location_; }
 
     void AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
                                 PointRecord&& record);
@@ -114,7 +112,8 @@ private:
     UiServices& ui_;
     FileSystem* files_ = &FileSystem::Real();
     std::vector<DocumentObserver*> observers_;
-    std::filesystem::path projectFilePath_;
+    ProjectLocation location_;
+    bool loadCancelled_ = false; // nothing of the project is loaded: Save has nothing to write
     ProjectSources sources_; // where the load in progress reads from
 };
 

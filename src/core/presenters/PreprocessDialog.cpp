@@ -42,7 +42,7 @@ PreprocessDialog::~PreprocessDialog() {
 }
 
 std::filesystem::path PreprocessDialog::DataFolder() const {
-    return doc_.dataFolder;
+    return doc_.Location().DataFolder();
 }
 
 void PreprocessDialog::SetSurfer(const std::filesystem::path& programFolder,
@@ -339,8 +339,7 @@ void PreprocessDialog::Close() {
 }
 
 std::string PreprocessDialog::ProjectName() const {
-    const auto dot = doc_.projectFileName.rfind('.');
-    return dot == std::string::npos ? doc_.projectFileName : doc_.projectFileName.substr(0, dot);
+    return doc_.Location().Name();
 }
 
 SectionInput PreprocessDialog::Input() const {

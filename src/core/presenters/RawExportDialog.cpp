@@ -16,14 +16,11 @@ constexpr const char* kExportFailed = "导出失败";
 } // namespace
 
 RawExportDialog::RawExportDialog(UiServices& ui, RawExportView& view, SurveyStore& store,
-                                 int32_t start, int32_t end, const std::string& projectFileName,
-                                 const std::string& dataFolder)
+                                 int32_t start, int32_t end, const ProjectLocation& location)
     : IntegerFieldDialog(ui, view), rawStartTime(start), rawEndTime(end), view_(view),
       store_(store) {
-    const auto dot = projectFileName.rfind('.');
-    projectName_ = dot == std::string::npos ? projectFileName : projectFileName.substr(0, dot);
-    // The data folder lies beside the project file: its parent is the project's folder.
-    projectFolder_ = std::filesystem::path(dataFolder).parent_path().string();
+    projectName_ = location.Name();
+    projectFolder_ = location.Folder().string();
     if (!store_.lines.empty()) {
         rawLine = store_.lines.front().get();
         rawFile = (std::filesystem::path(projectFolder_) / DefaultName()).string();

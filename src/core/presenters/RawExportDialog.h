@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ProjectLocation.h"
 #include "formats/RawCsvExport.h"
 #include "presenters/DisplayDialogs.h"
 
@@ -24,7 +25,7 @@ class RawExportDialog : public IntegerFieldDialog {
 public:
     enum Field { Start = 0, End = 1 };
     RawExportDialog(UiServices& ui, RawExportView& view, SurveyStore& store, int32_t start,
-                    int32_t end, const std::string& projectFileName, const std::string& dataFolder);
+                    int32_t end, const ProjectLocation& location);
 
     int32_t rawStartTime;
     int32_t rawEndTime;

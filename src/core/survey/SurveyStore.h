@@ -54,7 +54,6 @@ struct SurveyLine {
 class SurveyStore {
 public:
     std::vector<std::unique_ptr<SurveyLine>> lines;
-    std::string dataFolder;
 
     int32_t lineCount() const { return static_cast<int32_t>(lines.size()); }
 

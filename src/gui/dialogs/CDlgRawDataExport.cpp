@@ -14,12 +14,11 @@
 namespace orvex {
 
 CDlgRawDataExport::CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t start, int32_t end,
-                                     const std::string& projectFileName,
-                                     const std::string& dataFolder, QWidget* parent)
+                                     const ProjectLocation& location, QWidget* parent)
     : QDialog(parent), lineCombo_(new QComboBox(this)), fields_{new UpDownField(false, this),
                                                                 new UpDownField(false, this)},
       fileEdit_(new QLineEdit(this)), progress_(new QProgressBar(this)), result_(new QLabel(this)),
-      logic_(ui, *this, store, start, end, projectFileName, dataFolder) {
+      logic_(ui, *this, store, start, end, location) {
     setWindowTitle(tr("原始数据导出"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(tr("数据选择"), this), 0, 0);

@@ -18,8 +18,7 @@ class CDlgRawDataExport : public QDialog, public RawExportView {
     Q_OBJECT
 public:
     CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t start, int32_t end,
-                      const std::string& projectFileName, const std::string& dataFolder,
-                      QWidget* parent = nullptr);
+                      const ProjectLocation& location, QWidget* parent = nullptr);
 
     RawExportDialog& logic() { return logic_; }
     QComboBox& lineCombo() const { return *lineCombo_; }

@@ -244,7 +244,7 @@ void CMainFrame::OnDataPreprocess() {
 
 void CMainFrame::OnRawDataExport() {
     CDlgRawDataExport dialog(ui_, doc_.store, settings_.waveTimeStart, settings_.waveTimeEnd,
-                             doc_.projectFileName, doc_.dataFolder, this);
+                             doc_.Location(), this);
     dialog.exec();
 }
 

@@ -52,8 +52,8 @@ void COrvexPrjTree::ResetTree() {
     const QSignalBlocker quiet(this);
     clear();
     root_ = nullptr;
-    if (!doc_.projectName.empty()) {
-        root_ = new QTreeWidgetItem(this, {QString::fromStdString(doc_.projectName)});
+    if (doc_.Location().IsSet()) {
+        root_ = new QTreeWidgetItem(this, {QString::fromStdString(doc_.Location().Name())});
         root_->setIcon(0, TreeIcon(TreeItemKind::Project));
         root_->setData(0, kKindRole, static_cast<int>(TreeItemKind::Project));
         root_->setData(0, kNumberRole, 0);
