@@ -1,5 +1,8 @@
 // orvex-cli: the program's survey operations in batch.
 #include "Arguments.h"
+#ifdef ORVEX_CRASH_HOOK
+#include "CrashHook.h"
+#endif
 #include "ConsoleUi.h"
 #include "document/COrvexDoc.h"
 #include "formats/AppSettings.h"
@@ -242,39 +245,6 @@ std::vector<int> SplitNumbers(const std::string& text, size_t count, const std::
     return numbers;
 }
 
-// For the crash tests of saves: ORVEX_DIE_AT_FILE_OPERATION=N ends the process outright just
-// before the N-th file operation of the save (counted from 0), as a power cut would.
-class DyingFileSystem : public FileSystem {
-public:
-    explicit DyingFileSystem(long at) : at_(at) {}
-    bool WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& b) override {
-        return Step() && FileSystem::WriteFile(p, b);
-    }
-    bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return Step() && FileSystem::Rename(from, to);
-    }
-    bool CreateFolders(const std::filesystem::path& p) override {
-        return Step() && FileSystem::CreateFolders(p);
-    }
-    bool RemoveAll(const std::filesystem::path& p) override {
-        return Step() && FileSystem::RemoveAll(p);
-    }
-    bool WriteFileWith(const std::filesystem::path& p,
-                       const std::function<bool(std::FILE*)>& write) override {
-        return Step() && FileSystem::WriteFileWith(p, write);
-    }
-
-private:
-    bool Step() {
-        if (count_++ == at_) {
-            std::_Exit(137);
-        }
-        return true;
-    }
-    long at_;
-    long count_ = 0;
-};
-
 int Resave(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(2, {"delete-point", "delete-measurement", "as"});
     COrvexDoc doc(ui);
@@ -294,11 +264,12 @@ int Resave(const Arguments& args, ConsoleUi& ui) {
         throw ProjectError(text::kSaveBusy + path);
     }
     Load(doc, path);
-    std::unique_ptr<DyingFileSystem> dying;
-    if (const char* at = std::getenv("ORVEX_DIE_AT_FILE_OPERATION")) {
-        dying = std::make_unique<DyingFileSystem>(std::strtol(at, nullptr, 10));
+#ifdef ORVEX_CRASH_HOOK
+    const std::unique_ptr<FileSystem> dying = DyingFileSystemFromEnvironment();
+    if (dying) {
         doc.SetFileSystem(*dying);
     }
+#endif
     for (const auto& m : measurements) {
         doc.DeleteMeasurement(m[0], m[1], m[2]);
     }

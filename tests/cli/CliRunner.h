@@ -36,11 +36,12 @@ struct StartedCli {
 // of the test see only what the tool writes.
 inline StartedCli StartOrvexCli(const std::vector<std::string>& words,
                                 const std::filesystem::path& workingFolder = {},
-                                const std::vector<std::string>& extraEnvironment = {}) {
+                                const std::vector<std::string>& extraEnvironment = {},
+                                const char* program = ORVEX_CLI) {
     StartedCli started;
     const std::filesystem::path outPath = *started.streams / "stdout";
     const std::filesystem::path errPath = *started.streams / "stderr";
-    std::vector<std::string> argvText{ORVEX_CLI};
+    std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (auto& w : argvText) {
@@ -68,10 +69,10 @@ inline StartedCli StartOrvexCli(const std::vector<std::string>& words,
     }
     envp.push_back(nullptr);
     const int spawned =
-        posix_spawn(&started.pid, ORVEX_CLI, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&started.pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << ORVEX_CLI << ": error " << spawned;
+        ADD_FAILURE() << "cannot start " << program << ": error " << spawned;
         started.pid = -1;
     }
     return started;
@@ -93,8 +94,9 @@ inline CliRun WaitFor(const StartedCli& started) {
 
 inline CliRun RunOrvexCli(const std::vector<std::string>& words,
                           const std::filesystem::path& workingFolder = {},
-                          const std::vector<std::string>& extraEnvironment = {}) {
-    return WaitFor(StartOrvexCli(words, workingFolder, extraEnvironment));
+                          const std::vector<std::string>& extraEnvironment = {},
+                          const char* program = ORVEX_CLI) {
+    return WaitFor(StartOrvexCli(words, workingFolder, extraEnvironment, program));
 }
 
 } // namespace orvex::test

@@ -1,6 +1,6 @@
-// orvex-cli resave ended outright before each file operation of its save, in turn: the project
-// then loads as it was before the save or as after it, never as a mix, and its point data
-// files always agree with its project file.
+// orvex-cli resave (the build with the crash hook) ended outright before each file operation of
+// its save, in turn: the project then loads as it was before the save or as after it, never as a
+// mix, and its point data files always agree with its project file.
 #include "CliRunner.h"
 #include "TempDir.h"
 
@@ -56,8 +56,9 @@ void ExpectBeforeOrAfter(const std::vector<std::string>& change) {
         SCOPED_TRACE("killed before file operation " + std::to_string(at));
         TempDir dir;
         const fs::path project = Simulated(dir);
-        const auto r = RunOrvexCli(ResaveWords(project, change), {},
-                                   {"ORVEX_DIE_AT_FILE_OPERATION=" + std::to_string(at)});
+        const auto r =
+            RunOrvexCli(ResaveWords(project, change), {},
+                        {"ORVEX_DIE_AT_FILE_OPERATION=" + std::to_string(at)}, ORVEX_CLI_CRASHABLE);
         reachedTheEnd = r.status == 0; // the save had fewer operations than this
         if (!reachedTheEnd) {
             EXPECT_EQ(r.status, 137);
@@ -74,6 +75,17 @@ TEST(ResaveKilled, SaveIsBeforeOrAfterNeverAMix) {
 
 TEST(ResaveKilled, SaveAsOntoItselfIsBeforeOrAfterNeverAMix) {
     ExpectBeforeOrAfter({"--delete-point", "1:1", "--as", "SELF"});
+}
+
+// The hook lives only in the build made for these tests: the shipped tool ignores it.
+TEST(ResaveKilled, TheShippedToolHasNoCrashHook) {
+    TempDir dir;
+    const fs::path project = Simulated(dir);
+    const std::string before = Info(project);
+    const auto r = RunOrvexCli(ResaveWords(project, {"--delete-point", "1:1"}), {},
+                               {"ORVEX_DIE_AT_FILE_OPERATION=0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Info(project), before); // saved whole
 }
 
 } // namespace
