@@ -245,10 +245,10 @@ void BM_LoadProject(benchmark::State& state) {
         COrvexDoc doc(ui);
         if (ResetPeakRss() && StatusKb("VmHWM") > 0) {
             const int64_t before = StatusKb("VmRSS");
-            doc.OpenProjectFile(p.project);
+            benchmark::DoNotOptimize(doc.OpenProjectFile(p.project));
             peakMb = static_cast<double>(StatusKb("VmHWM") - before) / 1024.0;
         } else {
-            doc.OpenProjectFile(p.project);
+            benchmark::DoNotOptimize(doc.OpenProjectFile(p.project));
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
             peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;

@@ -27,10 +27,11 @@ int main(int argc, char** argv) {
 
     const QStringList args = QApplication::arguments();
     QTimer::singleShot(0, &frame, [&] {
+        // The document tells the user what went wrong; the program goes on either way.
         if (args.size() > 1) {
-            doc.OpenProjectFile(args.at(1).toStdString());
+            static_cast<void>(doc.OpenProjectFile(args.at(1).toStdString()));
         } else {
-            doc.OpenProject();
+            static_cast<void>(doc.OpenProject());
         }
         frame.RefreshStatusPanes();
     });

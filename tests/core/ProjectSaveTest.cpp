@@ -25,7 +25,9 @@ const std::vector<test::LineEntry> kSurvey = {
 struct Opened {
     FakeUi ui;
     COrvexDoc doc{ui};
-    explicit Opened(const std::filesystem::path& prj) { doc.OpenProjectFile(prj); }
+    explicit Opened(const std::filesystem::path& prj) {
+        EXPECT_EQ(doc.OpenProjectFile(prj), JobResult::Done);
+    }
 };
 
 TEST(ProjectSave, WritesTheNewBodyOverTheOldOneAndKeepsItsTail) {

@@ -729,6 +729,26 @@ TEST_F(SectionExport, TheDefaultNameCarriesTheGateEndAsTyped) {
               (projectFolder / "proj_线0001_顶底板_100_30000.dat").string());
 }
 
+// A script that cannot be written is reported, and nothing is run: an older script left in its
+// place would draw another section. Hand-edited gate values that cannot be kept are reported.
+TEST_F(SectionExport, WhatCannotBeWrittenIsReportedAndNothingOlderIsUsed) {
+    fs::create_directories(Script()); // a folder in the script's place
+    Open(kSettings);
+    Drag(2, 2.0 * dialog->gateValues()[0][2]);
+    ui.files.push_back((projectFolder / "roof.dat").string());
+    dialogs.answer = SectionSettings{};
+    EXPECT_FALSE(dialog->ExportRoofFloor(dialogs));
+    ASSERT_EQ(ui.MessageTexts(), std::vector<std::string>{"生成脚本文件错误"});
+    EXPECT_FALSE(fs::exists(log));
+
+    const fs::path cache = projectFolder / "proj" / "_L0001.ht";
+    fs::create_directories(cache); // a folder in the gate cache's place
+    dialog->Close();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, "无法保存手工修改的时间道数据：\n" + cache.string());
+    EXPECT_EQ(ui.messages[1].caption, "数据预处理");
+}
+
 // After Save As, everything the program writes for the project follows its new name: the gate
 // cache, the temporary script, the default names of the section and raw exports.
 TEST_F(SectionExport, AfterSaveAsEveryFileFollowsTheNewName) {

@@ -2,6 +2,7 @@
 // file command, and what the tree, the status bar and the two charts show is checked as the
 // user selects, switches and edits. File choosers and message boxes answer from a script.
 #include "FakeUi.h"
+#include "FaultyFileSystem.h"
 #include "TempDir.h"
 #include "charts/CMultiSegView.h"
 #include "charts/COrvexView.h"
@@ -406,6 +407,7 @@ private slots:
     void chartsShowNothingOfAProjectNoLongerLoaded();
     void rawExportNamesItsFileAfterTheChosenLine();
     void cancelledSaveLeavesEveryFileAsItWas();
+    void aSaveThatFailsOnCloseKeepsTheWindowOpen();
 };
 
 void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
@@ -938,7 +940,7 @@ void MainFrameTest::deletingAMeasurementRecomputesTheCurveAndAsksOnClose() {
             QCOMPARE(s.doc.modified, 0);
             FakeUi ui;
             COrvexDoc saved(ui);
-            saved.OpenProjectFile(s.projectFile());
+            QVERIFY(saved.OpenProjectFile(s.projectFile()) == JobResult::Done);
             QCOMPARE(Q(Outline(saved.store)), Q(Outline(s.doc.store)));
             // The measurement kept is the one that was the second.
             const Measurement& kept = *s.doc.store.FindMeasurement(1, 2, 2);
@@ -1143,6 +1145,30 @@ void MainFrameTest::cancelledSaveLeavesEveryFileAsItWas() {
     QCOMPARE(s.tree().rootItem()->text(0), QString("survey"));
     QCOMPARE(s.doc.modified, 1);
     QVERIFY(Snapshot(s.projectDir.path()) == files);
+}
+
+// Closing asks to save; when the save the user asked for fails, the window stays open with the
+// changes, instead of closing on them.
+void MainFrameTest::aSaveThatFailsOnCloseKeepsTheWindowOpen() {
+    Session s;
+    s.Open();
+    s.Select(s.Item(1, 3, 1));
+    QVERIFY(s.tree().DeleteSelected());
+    const auto files = Snapshot(s.projectDir.path());
+    test::FaultyFileSystem failing(0, test::FaultyFileSystem::Mode::FailFromThenOn);
+    s.doc.SetFileSystem(failing);
+    s.ui.answers.push_back(MessageAnswer::Ok);
+    QVERIFY(!s.frame->close());
+    QVERIFY(s.frame->isVisible());
+    QCOMPARE(s.doc.modified, 1);
+    QCOMPARE(s.ui.messages.size(), size_t{2});
+    QVERIFY(s.ui.messages[1].text.rfind("无法写入文件，项目未保存", 0) == 0);
+    QVERIFY(Snapshot(s.projectDir.path()) == files);
+
+    s.doc.SetFileSystem(FileSystem::Real());
+    s.ui.answers.push_back(MessageAnswer::Ok);
+    QVERIFY(s.frame->close());
+    QCOMPARE(s.doc.modified, 0);
 }
 
 QTEST_MAIN(MainFrameTest)

@@ -266,7 +266,7 @@ TEST(Scripter, RefusesWhatItCannotUseWithAMessageAndWritesNothing) {
          {"-x", script},
          1},
         {"a missing data file",
-         [&] { WriteScript(script, RoofFloorScript("/no/such.dat"), ui); },
+         [&] { ASSERT_TRUE(WriteScript(script, RoofFloorScript("/no/such.dat"), ui)); },
          {"-x", script},
          1},
         {"two distinct points", [&] { withData("0 0 1\n5 5 2\n0 0 3\n"); }, {"-x", script}, 1},

@@ -66,7 +66,8 @@ inline std::string Describe(const SurveyStore& store) {
 inline std::string LoadAndDescribe(const std::filesystem::path& projectFile) {
     FakeUi ui;
     COrvexDoc doc(ui);
-    doc.OpenProjectFile(projectFile);
+    // A project that cannot be read describes as the empty store.
+    static_cast<void>(doc.OpenProjectFile(projectFile));
     return Describe(doc.store);
 }
 

@@ -37,7 +37,8 @@ public:
     virtual void ProjectRenamed(const std::string& /*name*/) {}
 };
 
-enum class JobResult { Done, Cancelled, Failed };
+// What a job came to; never to be dropped by its caller.
+enum class [[nodiscard]] JobResult{Done, Cancelled, Failed};
 
 // The open project: the survey, where it lives on disk, and the load and save jobs.
 class COrvexDoc {
@@ -114,7 +115,7 @@ private:
     std::vector<DocumentObserver*> observers_;
     ProjectLocation location_;
     bool loadCancelled_ = false; // nothing of the project is loaded: Save has nothing to write
-    ProjectSources sources_; // where the load in progress reads from
+    ProjectSources sources_;     // where the load in progress reads from
 };
 
 } // namespace orvex

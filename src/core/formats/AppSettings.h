@@ -34,8 +34,8 @@ AppSettings LoadSettings(const std::filesystem::path& folder);
 
 // Writes the eleven integers and the Surfer path (GBK, 0-terminated); false when the file could
 // not be written.
-bool SaveSettings(const std::filesystem::path& folder, const AppSettings& settings,
-                  const std::string& surferPath);
+[[nodiscard]] bool SaveSettings(const std::filesystem::path& folder, const AppSettings& settings,
+                                const std::string& surferPath);
 
 // The Surfer path stored in the file (UTF-8), empty when there is none.
 std::string ReadSurferPath(const std::filesystem::path& folder);

@@ -54,8 +54,8 @@ GateProblem ComputeLineGates(const std::vector<std::vector<float>>& curves,
 std::filesystem::path GateCachePath(const std::filesystem::path& dataFolder, int32_t lineNumber);
 
 // Writes the settings and the values (point by point, gate by gate); false when it could not.
-bool SaveGateCache(const std::filesystem::path& file, const GateSettings& settings,
-                   const std::vector<std::vector<float>>& gateValues);
+[[nodiscard]] bool SaveGateCache(const std::filesystem::path& file, const GateSettings& settings,
+                                 const std::vector<std::vector<float>>& gateValues);
 
 // The values of the file when it holds exactly these settings and enough values for
 // pointCount points; none otherwise.

@@ -327,7 +327,12 @@ void PreprocessDialog::RestoreAll() {
 
 void PreprocessDialog::SaveCache() const {
     if (line_ && HasGates()) {
-        SaveGateCache(GateCachePath(DataFolder(), line_->lineNumber), settings_, gateValues_);
+        const std::filesystem::path cache = GateCachePath(DataFolder(), line_->lineNumber);
+        if (!SaveGateCache(cache, settings_, gateValues_)) {
+            // The values edited by hand would be gone the next time the line is opened.
+            ui_.ShowMessage(text::kGateCacheFailed + cache.string(), text::kPreprocessCaption,
+                            MessageButtons::Ok);
+        }
     }
 }
 
@@ -366,7 +371,9 @@ bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::st
         ui_.ShowMessage("生成文件失败", text::kPreprocessCaption, MessageButtons::Ok);
     }
     const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
-    WriteScript(scriptFile, script, ui_);
+    if (!WriteScript(scriptFile, script, ui_)) {
+        return false; // an older script left in its place must not be run
+    }
     std::string unused;
     // The picture is shown when this run drew it (a real Surfer saves a plot file instead).
     const std::filesystem::path image =

@@ -49,6 +49,8 @@ inline constexpr const char* kSectionNotFinite =
 inline constexpr const char* kScriptPathRefused =
     "文件路径中含有脚本无法写入的字符（双引号、换行或GBK无法表示的字符），"
     "请换一个文件夹或文件名：\n";
+inline constexpr const char* kGateCacheFailed = "无法保存手工修改的时间道数据：\n";
+inline constexpr const char* kSettingsFailed = "无法保存设置文件：\n";
 inline constexpr const char* kScripterFailed = "Surfer脚本运行失败，未生成图像（退出码 ";
 
 } // namespace orvex::text

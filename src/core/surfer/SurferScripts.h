@@ -21,7 +21,8 @@ std::string AdvanceScript(const std::string& sectionFile, float fanStartAngle, f
 std::string ScriptPathProblem(const std::string& path);
 
 // Writes a script in GBK; shows "生成脚本文件错误" and returns false when it cannot.
-bool WriteScript(const std::filesystem::path& file, const std::string& text, UiServices& ui);
+[[nodiscard]] bool WriteScript(const std::filesystem::path& file, const std::string& text,
+                               UiServices& ui);
 
 // Where Surfer may be installed on this platform: for each place, the file to look for and
 // the program path it stands for.
@@ -40,8 +41,8 @@ std::filesystem::path ScripterPath(const std::string& surferPath);
 // Runs Scripter on the script from Scripter's folder and waits; reports a missing Scripter or
 // script, and a run that did not end with status 0 with what Scripter said on its standard
 // error. Once Scripter is found, the program-wide Surfer path takes the one used.
-bool RunScripter(const std::string& surferPath, const std::filesystem::path& script, UiServices& ui,
-                 std::string& programSurferPath);
+[[nodiscard]] bool RunScripter(const std::string& surferPath, const std::filesystem::path& script,
+                               UiServices& ui, std::string& programSurferPath);
 
 // Asks for Surfer's program; none when the user cancelled.
 std::optional<std::string> BrowseSurfer(UiServices& ui);

@@ -9,6 +9,7 @@
 #include "dialogs/CDlgViewTime.h"
 #include "platform/Gbk.h"
 #include "services/Messages.h"
+#include "services/UiServices.h"
 #include "views/StatusPanes.h"
 #include "widgets/COrvexPrjTree.h"
 
@@ -57,7 +58,7 @@ CMainFrame::CMainFrame(COrvexDoc& doc, UiServices& ui, std::filesystem::path pro
 
 CMainFrame::~CMainFrame() {
     doc_.RemoveObserver(this);
-    SaveSettingsFile();
+    SaveSettingsFile(false); // at shutdown there is nobody left to tell
 }
 
 void CMainFrame::BuildPanes() {
@@ -191,20 +192,24 @@ void CMainFrame::ApplySettings() {
     doc_.profileView.gateCount = settings_.gateCount;
 }
 
-void CMainFrame::SaveSettingsFile() {
-    SaveSettings(programFolder_, settings_, surferPath_);
+void CMainFrame::SaveSettingsFile(bool tellFailure) {
+    if (!SaveSettings(programFolder_, settings_, surferPath_) && tellFailure) {
+        ui_.ShowMessage(text::kSettingsFailed + (programFolder_ / kSettingsFileName).string(),
+                        text::kAppName, MessageButtons::Ok);
+    }
 }
 
+// The document tells the user of every failure of its jobs; the window has nothing to add.
 void CMainFrame::OnOpen() {
-    doc_.OpenProject();
+    static_cast<void>(doc_.OpenProject());
     // The views now show the last measurement read, or nothing; the status bar follows them.
     RefreshStatusPanes();
 }
 void CMainFrame::OnSave() {
-    doc_.SaveProjectCommand();
+    static_cast<void>(doc_.SaveProjectCommand());
 }
 void CMainFrame::OnSaveAs() {
-    doc_.SaveProjectAs();
+    static_cast<void>(doc_.SaveProjectAs());
 }
 void CMainFrame::OnExit() {
     close();
@@ -324,7 +329,12 @@ void CMainFrame::FocusPane(int step) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    doc_.PromptSave();
+    // A save the user asked for that failed keeps the window open: closing would lose the
+    // changes. Declining to save closes it, as it always did.
+    if (doc_.PromptSave() == JobResult::Failed) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -68,7 +68,7 @@ private:
     void BuildStatusBar();
     void BuildPanes();
     void ApplySettings();
-    void SaveSettingsFile();
+    void SaveSettingsFile(bool tellFailure = true);
     void FocusPane(int step);
 
     COrvexDoc& doc_;
