@@ -7,7 +7,7 @@
 #include "document/COrvexDoc.h"
 #include "formats/AppSettings.h"
 #include "formats/RawCsvExport.h"
-#include "gates/TimeGates.h"
+#include "gates/LineGates.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
 #include "signal/SignalProcessing.h"
@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "  section (roof-floor | advance) PROJECT.prj (--line L | --all-lines) --gate-start S\n"
     "      --gate-end E --gate-count N [--tx-side 1 --tx-turns 4 --rx-side 1 --rx-turns 40\n"
     "      --spacing 5 --depth-coef 2] [--angles 0,15,...,180] [--cache] [-o FILE] [--render]\n"
+    "  gates PROJECT.prj --line L --start S --end E --count N [--cache]\n"
     "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
@@ -337,39 +338,59 @@ int RawCsv(const Arguments& args, ConsoleUi& ui) {
     return status;
 }
 
-// The gate values of a line as the preprocessing dialog has them when it opens on it.
-SectionInput LineGateValues(const SurveyLine& line, const GateSettings& wanted,
-                            int32_t sampleInterval, const std::filesystem::path& dataFolder,
-                            bool useCache) {
-    std::vector<std::vector<float>> curves;
-    std::vector<int32_t> zeroIndices;
-    for (const auto& point : line.points) {
-        ComputePointCurve(*point);
-        curves.push_back(point->curve && !point->measurements.empty() ? point->curve->values
-                                                                      : std::vector<float>{});
-        zeroIndices.push_back(point->zeroIndex);
-    }
-    LineGates gates;
+// The gates of a line as the preprocessing dialog has them when it opens on it (with useCache
+// the line's hand-edited values when their settings match); settings the computation refuses
+// end the command with the dialog's message.
+OpenedLineGates LineGateValues(const SurveyLine& line, const GateSettings& wanted,
+                               int32_t sampleInterval, const std::filesystem::path& dataFolder,
+                               bool useCache) {
+    OpenedLineGates gates;
     const GateProblem problem =
-        ComputeLineGates(curves, zeroIndices, sampleInterval, wanted, gates);
+        OpenLineGates(line, sampleInterval, wanted, dataFolder, useCache, gates);
     if (problem != GateProblem::None) {
-        const char* why[] = {"", "the line has no curves to take gates from", "时间段必须大于2",
-                             "时间道起点必须大于0",
-                             "时间道起点必须小于终点（终点不超过最短曲线的末端）"};
         throw ValueError("line " + std::to_string(line.lineNumber) + ": " +
-                         why[static_cast<int>(problem)]);
+                         GateProblemText(problem));
     }
-    if (useCache) {
-        const auto cached =
-            LoadGateCache(GateCachePath(dataFolder, line.lineNumber), gates.settings,
-                          static_cast<int32_t>(gates.values.size()));
-        for (size_t p = 0; cached && p < gates.values.size(); ++p) {
-            if (!gates.values[p].empty()) {
-                gates.values[p] = (*cached)[p];
-            }
+    return gates;
+}
+
+// The gate values of one line as CSV: a header of the gate times in us, then one row per point
+// of the line; a point without a curve has a row of empty fields.
+int Gates(const Arguments& args, ConsoleUi& ui) {
+    args.Accepts(2, {"line", "start", "end", "count"});
+    for (const char* flag : {"all-lines", "render", "scramble", "help"}) {
+        if (args.Flag(flag)) {
+            throw UsageError(std::string("unknown option --") + flag);
         }
     }
-    return {&line, gates.values, gates.times, gates.settings.count};
+    const std::string path = args.Positional(1, "PROJECT.prj");
+    const int lineNumber = args.RequiredInt("line");
+    const GateSettings wanted{args.RequiredInt("start"), args.RequiredInt("end"),
+                              args.RequiredInt("count")};
+    COrvexDoc doc(ui);
+    Load(doc, path);
+    const SurveyLine* line = doc.store.FindLine(lineNumber);
+    if (!line) {
+        throw ValueError("no line " + std::to_string(lineNumber));
+    }
+    const OpenedLineGates gates = LineGateValues(*line, wanted, doc.sampleInterval,
+                                                 doc.Location().DataFolder(), args.Flag("cache"));
+    const auto count = static_cast<size_t>(gates.computed.settings.count);
+    std::string out = "point";
+    for (size_t j = 0; j < count; ++j) {
+        out += "," + std::to_string(gates.computed.times[j]);
+    }
+    out += "\n";
+    for (size_t p = 0; p < line->points.size(); ++p) {
+        out += std::to_string(line->points[p]->pointNumber);
+        const std::vector<float>& values = gates.values[p];
+        for (size_t j = 0; j < count; ++j) {
+            out += "," + (values.empty() ? std::string() : Number(values[j]));
+        }
+        out += "\n";
+    }
+    std::cout << out;
+    return 0;
 }
 
 std::array<bool, 13> ParseAngles(const std::string& text) {
@@ -420,8 +441,10 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     const std::string project = doc.Location().Name();
     const std::filesystem::path script = TempScriptPath(doc.Location().DataFolder());
     for (SurveyLine* line : lines) {
-        const SectionInput input = LineGateValues(*line, wanted, doc.sampleInterval,
-                                                  doc.Location().DataFolder(), args.Flag("cache"));
+        const OpenedLineGates gates = LineGateValues(
+            *line, wanted, doc.sampleInterval, doc.Location().DataFolder(), args.Flag("cache"));
+        const SectionInput input{line, gates.values, gates.computed.times,
+                                 gates.computed.settings.count};
         const std::string name =
             advance ? AdvanceFileName(project, line->lineNumber, wanted.start, wanted.end)
                     : RoofFloorFileName(project, line->lineNumber, wanted.start, wanted.end);
@@ -481,8 +504,8 @@ int Main(int argc, char** argv) {
         return 0;
     }
     const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
-        {"info", Info},     {"curve", Curve},    {"simulate", Simulate},
-        {"resave", Resave}, {"raw-csv", RawCsv}, {"section", Section}};
+        {"info", Info},      {"curve", Curve},     {"simulate", Simulate}, {"resave", Resave},
+        {"raw-csv", RawCsv}, {"section", Section}, {"gates", Gates}};
     const auto command = commands.find(words[0]);
     if (command == commands.end()) {
         std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;

@@ -144,6 +144,15 @@ TEST(FileReplace, AWriteThatFailsLeavesTheOldFileWhole) {
     }
 }
 
+// A point without records has an empty data file.
+TEST(FileReplace, AnEmptyFileReplacesTheOldOne) {
+    TempDir folder;
+    WriteBytes(folder / "empty", Bytes("old"));
+    EXPECT_TRUE(WriteFileDurably(folder / "empty", std::vector<uint8_t>{}));
+    EXPECT_TRUE(ReadBytes(folder / "empty").empty());
+    EXPECT_EQ(Snapshot(folder.path()).size(), 1u);
+}
+
 TEST(FileReplace, AFolderOrAMissingFolderInTheWayIsAFailure) {
     TempDir folder;
     fs::create_directory(folder / "taken");

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::SilentUi ui;
     COrvexDoc doc(ui);
-    doc.OpenProjectFile(folder / "p.prj");
+    // Whatever the bytes, the load ends; what it read is used below.
+    static_cast<void>(doc.OpenProjectFile(folder / "p.prj"));
     for (const auto& line : doc.store.lines) {
         for (const auto& point : line->points) {
             ComputePointCurve(*point);

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AppSettings settings = LoadSettings(fuzz::Scratch());
     const std::string path = ReadSurferPath(fuzz::Scratch());
     // What is read can be written back and read again unchanged.
-    SaveSettings(fuzz::Scratch(), settings, path);
-    if (LoadSettings(fuzz::Scratch()).gateCount != settings.gateCount) {
+    if (!SaveSettings(fuzz::Scratch(), settings, path) ||
+        LoadSettings(fuzz::Scratch()).gateCount != settings.gateCount) {
         __builtin_trap();
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "survey/SurveyStore.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -21,7 +22,17 @@ namespace {
 void Seed(const fs::path& folder, const std::string& target, const std::string& name,
           const std::vector<uint8_t>& bytes) {
     fs::create_directories(folder / target);
-    WriteFileDurably(folder / target / name, bytes);
+    if (!WriteFileDurably(folder / target / name, bytes)) {
+        std::fprintf(stderr, "cannot write the seed %s\n", (folder / target / name).c_str());
+        std::exit(1);
+    }
+}
+
+void Check(bool written) {
+    if (!written) {
+        std::fprintf(stderr, "cannot write a seed's source file\n");
+        std::exit(1);
+    }
 }
 
 std::vector<uint8_t> Read(const fs::path& p) {
@@ -76,13 +87,13 @@ int main(int argc, char** argv) {
     }
     Seed(out, "fuzz_project_load", "header-only", ProjectHeaderBytes({}, ScrambleTables{}));
 
-    SaveSettings(work, AppSettings{}, "/opt/地质/Surfer/Surfer");
+    Check(SaveSettings(work, AppSettings{}, "/opt/地质/Surfer/Surfer"));
     Seed(out, "fuzz_settings", "with-path", Read(work / kSettingsFileName));
-    SaveSettings(work, AppSettings{}, "");
+    Check(SaveSettings(work, AppSettings{}, ""));
     Seed(out, "fuzz_settings", "plain", Read(work / kSettingsFileName));
 
     const GateSettings gates{1000, 10000, 4};
-    SaveGateCache(work / "_L0001.ht", gates, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}});
+    Check(SaveGateCache(work / "_L0001.ht", gates, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}));
     Seed(out, "fuzz_gate_cache", "three-points", Read(work / "_L0001.ht"));
 
     for (const bool fan : {false, true}) {

@@ -31,8 +31,9 @@ bool ReplaceFileWith(const std::filesystem::path& path,
 }
 
 bool WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+    // An empty view may hold no buffer at all, which fwrite must not be given.
     return ReplaceFileWith(path, [&](std::FILE* file) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     });
 }
 

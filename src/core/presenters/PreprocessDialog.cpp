@@ -3,13 +3,13 @@
 #include "document/COrvexDoc.h"
 #include "formats/AppSettings.h"
 #include "gates/GateTimes.h"
+#include "gates/LineGates.h"
 #include "presenters/DialogValue.h"
 #include "presenters/DisplayDialogs.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
 #include "signal/SignalProcessing.h"
 #include "surfer/SurferScripts.h"
-#include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
 
 #include <algorithm>
@@ -94,19 +94,20 @@ void PreprocessDialog::Start() {
 void PreprocessDialog::LoadLine(SurveyLine* line) {
     line_ = line;
     pointIndex_ = 0;
-    loadedCurves_.assign(line->points.size(), {});
-    zeroIndices_.assign(line->points.size(), 0);
-    for (size_t p = 0; p < line->points.size(); ++p) {
-        SurveyPoint& point = *line->points[p];
-        ComputePointCurve(point);
-        if (point.curve && !point.measurements.empty()) {
-            loadedCurves_[p] = point.curve->values;
-        }
-        zeroIndices_[p] = point.zeroIndex;
-    }
+    OpenedLineGates opened;
+    const GateProblem problem =
+        OpenLineGates(*line, sampleInterval_, settings_, DataFolder(), true, opened);
+    loadedCurves_ = std::move(opened.curves.curves);
+    zeroIndices_ = std::move(opened.curves.zeroIndices);
     workCurves_ = loadedCurves_;
     FillPointTree();
-    if (!ComputeGates(settings_, true)) {
+    if (problem == GateProblem::None) {
+        gateTimes_ = std::move(opened.computed.times);
+        settings_ = opened.computed.settings;
+        computed_ = std::move(opened.computed.values);
+        gateValues_ = std::move(opened.values);
+    } else {
+        ShowGateProblem(problem);
         gateTimes_.clear();
         computed_.assign(line->points.size(), {});
         gateValues_ = computed_;
@@ -118,41 +119,29 @@ void PreprocessDialog::LoadLine(SurveyLine* line) {
     Redraw();
 }
 
-bool PreprocessDialog::ComputeGates(const GateSettings& wanted, bool withCache) {
+void PreprocessDialog::ShowGateProblem(GateProblem problem) {
+    if (problem == GateProblem::None || problem == GateProblem::NoCurves) {
+        return; // nothing on this line to take gates from, and nothing to tell
+    }
+    ui_.ShowMessage(GateProblemText(problem),
+                    problem == GateProblem::CountOutOfRange ? text::kAppName
+                                                            : text::kPreprocessCaption,
+                    MessageButtons::Ok);
+}
+
+bool PreprocessDialog::ComputeGates(const GateSettings& wanted) {
     LineGates gates;
-    switch (ComputeLineGates(workCurves_, zeroIndices_, sampleInterval_, wanted, gates)) {
-    case GateProblem::None:
-        break;
-    case GateProblem::NoCurves:
-        return false; // nothing on this line to take gates from
-    case GateProblem::CountOutOfRange:
-        ui_.ShowMessage(text::kGateCountTooSmall, text::kAppName, MessageButtons::Ok);
-        return false;
-    case GateProblem::StartNotPositive:
-        ui_.ShowMessage(text::kGateStartNotPositive, text::kPreprocessCaption, MessageButtons::Ok);
-        return false;
-    case GateProblem::StartNotBelowEnd:
-        ui_.ShowMessage(text::kGateStartNotBelowEnd, text::kPreprocessCaption, MessageButtons::Ok);
+    const GateProblem problem =
+        ComputeLineGates(workCurves_, zeroIndices_, sampleInterval_, wanted, gates);
+    if (problem != GateProblem::None) {
+        ShowGateProblem(problem);
         return false;
     }
     gateTimes_ = std::move(gates.times);
     settings_ = gates.settings;
     computed_ = std::move(gates.values);
     gateValues_ = computed_;
-    if (withCache) {
-        const auto cached = LoadGateCache(GateCachePath(DataFolder(), line_->lineNumber), settings_,
-                                          static_cast<int32_t>(computed_.size()));
-        if (cached) {
-            // A point without a curve has no gate values to take from the file.
-            for (size_t p = 0; p < gateValues_.size(); ++p) {
-                if (!gateValues_[p].empty()) {
-                    gateValues_[p] = (*cached)[p];
-                }
-            }
-        }
-    } else {
-        DeleteGateCaches(DataFolder(), doc_.store);
-    }
+    DeleteGateCaches(DataFolder(), doc_.store);
     return true;
 }
 
@@ -179,7 +168,7 @@ void PreprocessDialog::ShowGateFields() {
 }
 
 void PreprocessDialog::ApplyGateSettings(const GateSettings& wanted) {
-    if (!line_ || !ComputeGates(wanted, false)) {
+    if (!line_ || !ComputeGates(wanted)) {
         return; // the last valid setting stays in force
     }
     FillGateList();

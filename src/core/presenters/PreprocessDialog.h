@@ -117,10 +117,14 @@ private:
         PreprocessDialog& d_;
     };
 
+    // The line as the dialog opens on it: its curves, and its gates for the settings in force
+    // with the line's gate cache when the cache holds them.
     void LoadLine(SurveyLine* line);
-    // Gate times and values for the settings; false (with the reason shown) when they cannot
-    // be used for this line.
-    bool ComputeGates(const GateSettings& settings, bool withCache);
+    // Gate times and values for new settings, which make the gate caches obsolete; false (with
+    // the reason shown) when they cannot be used for this line.
+    bool ComputeGates(const GateSettings& settings);
+    // Tells the user why the settings cannot be used, when there is anything to tell.
+    void ShowGateProblem(GateProblem problem);
     void ApplyGateSettings(const GateSettings& settings);
     void ShowGateFields();
     void FillGateList();

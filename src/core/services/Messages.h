@@ -28,6 +28,8 @@ inline constexpr const char* kCancelMessage = "Cancel Message";
 inline constexpr const char* kEnterInteger = "Enter an integer.";
 inline constexpr const char* kEnterNumber = "Enter a number.";
 inline constexpr const char* kGateCountTooSmall = "时间段必须大于2";
+// The gate settings the computation refuses (GateProblemText in gates/LineGates.h).
+inline constexpr const char* kGateNoCurves = "the line has no curves to take gates from";
 
 inline constexpr const char* kPreprocessCaption = "数据预处理";
 inline constexpr const char* kRestoreCurrent = "恢复当前点的原始数据";
