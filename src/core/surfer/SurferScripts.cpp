@@ -1,5 +1,6 @@
 #include "surfer/SurferScripts.h"
 
+#include "platform/ContouringProgramPlaces.h"
 #include "platform/FileBytes.h"
 #include "platform/Gbk.h"
 #include "platform/Platform.h"
@@ -41,12 +42,6 @@ bool Readable(const fs::path& p) {
     std::fclose(f);
     return true;
 }
-
-#ifdef _WIN32
-constexpr const char* kScripterName = "Scripter.exe";
-#else
-constexpr const char* kScripterName = "Scripter";
-#endif
 
 } // namespace
 
@@ -98,19 +93,7 @@ bool WriteScript(const fs::path& file, const std::string& text, UiServices& ui) 
 }
 
 std::vector<SurferProbe> SurferProbes() {
-#ifdef _WIN32
-    std::vector<SurferProbe> probes;
-    for (const char* root : {"C:\\Program Files (x86)", "C:\\Program Files",
-                             "D:\\Program Files (x86)", "D:\\Program Files"}) {
-        const fs::path folder = fs::path(root) / "Golden Software" / "Surfer 12";
-        probes.push_back({folder / "Surfer.chm", folder / "Surfer.exe"});
-    }
-    return probes;
-#else
-    // The stand-in laid out like a Surfer installation next to the program's executables.
-    const fs::path folder = ExecutableFolder() / "surfer";
-    return {{folder / "Surfer", folder / "Surfer"}};
-#endif
+    return ContouringProgramPlaces();
 }
 
 bool FindSurfer(std::string& surferPath, const std::vector<SurferProbe>& probes) {
@@ -127,7 +110,7 @@ bool FindSurfer(std::string& surferPath, const std::vector<SurferProbe>& probes)
 }
 
 fs::path ScripterPath(const std::string& surferPath) {
-    return fs::path(surferPath).parent_path() / "Scripter" / kScripterName;
+    return fs::path(surferPath).parent_path() / "Scripter" / ScripterFileName();
 }
 
 bool RunScripter(const std::string& surferPath, const fs::path& script, UiServices& ui,
@@ -160,14 +143,8 @@ bool RunScripter(const std::string& surferPath, const fs::path& script, UiServic
 }
 
 std::optional<std::string> BrowseSurfer(UiServices& ui) {
-#ifdef _WIN32
-    const char* filter = "可执行文件 (*.exe);;All Files (*)";
-    const char* name = "Surfer.exe";
-#else
-    const char* filter = "Surfer (Surfer);;All Files (*)";
-    const char* name = "Surfer";
-#endif
-    return ui.ChooseOpenFile({"", filter, name, ""});
+    const ProgramChooser chooser = ContouringProgramChooser();
+    return ui.ChooseOpenFile({"", chooser.filter, chooser.name, ""});
 }
 
 void DeleteTempScript(const fs::path& script) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ContouringProgramPlaces.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,10 +28,7 @@ std::string ScriptPathProblem(const std::string& path);
 
 // Where Surfer may be installed on this platform: for each place, the file to look for and
 // the program path it stands for.
-struct SurferProbe {
-    std::filesystem::path probe;
-    std::filesystem::path program;
-};
+using SurferProbe = InstallPlace;
 std::vector<SurferProbe> SurferProbes();
 
 // Keeps a surferPath that names a file, or takes the first standard place that holds Surfer.
