@@ -4,7 +4,7 @@
 // points x 4 measurements, 10 000 voltage and 800 current samples per record, with noise (about
 // 69 MB of point data files). BM_PageCacheRead reads every point data file into a buffer (the
 // files are in the page cache after the first pass); BM_LoadProject opens the project with
-// COrvexDoc. Both report bytes per second over the point data files. BM_LoadProject also
+// ProjectDocument. Both report bytes per second over the point data files. BM_LoadProject also
 // reports:
 //   vs_page_cache     its speed as a fraction of the page-cache read (the aim is >= 0.5)
 //   store/samples     bytes held by the store's sample vectors / bytes of the samples
@@ -16,7 +16,7 @@
 // memory and the quarantine of freed buffers (ASAN_OPTIONS=quarantine_size_mb=0 leaves out the
 // latter).
 #include "ConsoleUi.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/PointFile.h"
 #include "services/UiServices.h"
 #include "simulation/SurveySimulator.h"
@@ -43,8 +43,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using orvex::COrvexDoc;
 using orvex::JobResult;
+using orvex::ProjectDocument;
 
 struct BenchProject {
     fs::path folder;  // temporary, removed at exit
@@ -242,7 +242,7 @@ void BM_LoadProject(benchmark::State& state) {
     double peakMb = 0;
     {
         orvex::ConsoleUi ui; // reports on the terminal, never cancels
-        COrvexDoc doc(ui);
+        ProjectDocument doc(ui);
         if (ResetPeakRss() && StatusKb("VmHWM") > 0) {
             const int64_t before = StatusKb("VmRSS");
             benchmark::DoNotOptimize(doc.OpenProjectFile(p.project));
@@ -258,7 +258,7 @@ void BM_LoadProject(benchmark::State& state) {
     }
 
     orvex::ConsoleUi ui; // reports on the terminal, never cancels
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     int64_t bytes = 0;
     bool allLoaded = true;
     const auto start = std::chrono::steady_clock::now();

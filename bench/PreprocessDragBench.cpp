@@ -3,8 +3,8 @@
 // marker and moved, both charts rebuilt by the presenter and repainted, as the event loop does
 // before the next frame.
 #include "charts/QwtChart.h"
-#include "dialogs/CDlgDataPreprocess.h"
-#include "document/COrvexDoc.h"
+#include "dialogs/PreprocessDialog.h"
+#include "document/ProjectDocument.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/SurveyStore.h"
 #include "widgets/QtUiServices.h"
@@ -57,7 +57,7 @@ struct Fixture {
             doc.OpenProjectFile(folder / "drag.prj") != orvex::JobResult::Done) {
             std::abort();
         }
-        dialog = std::make_unique<orvex::CDlgDataPreprocess>(
+        dialog = std::make_unique<orvex::PreprocessDialog>(
             doc, ui, orvex::GateSettings{100, 50000, 48}, doc.sampleInterval);
         dialog->resize(1240, 790);
         dialog->show();
@@ -75,8 +75,8 @@ struct Fixture {
 
     std::filesystem::path folder;
     orvex::QtUiServices ui;
-    orvex::COrvexDoc doc{ui};
-    std::unique_ptr<orvex::CDlgDataPreprocess> dialog;
+    orvex::ProjectDocument doc{ui};
+    std::unique_ptr<orvex::PreprocessDialog> dialog;
     PaintCounter counter;
 };
 
@@ -102,7 +102,7 @@ void Mouse(QWidget* canvas, QEvent::Type type, QPoint at) {
 // it. With paint:1 the pending repaints of both charts are done, as the event loop does before
 // the next frame; with paint:0 they are left pending: the presenter, the series and the axes only.
 void BM_PreprocessDragStep(benchmark::State& state) {
-    orvex::CDlgDataPreprocess& dialog = *fixture->dialog;
+    orvex::PreprocessDialog& dialog = *fixture->dialog;
     const bool upper = state.range(0) == 0;
     const bool paint = state.range(1) != 0;
     orvex::QwtChart& chart = upper ? dialog.upperChart() : dialog.lowerChart();
@@ -140,7 +140,7 @@ BENCHMARK(BM_PreprocessDragStep)
 
 // The repaint alone, with nothing changed: both charts (range 0), the upper (1) or the lower (2).
 void BM_PreprocessRepaint(benchmark::State& state) {
-    orvex::CDlgDataPreprocess& dialog = *fixture->dialog;
+    orvex::PreprocessDialog& dialog = *fixture->dialog;
     const bool upper = state.range(0) != 2;
     const bool lower = state.range(0) != 1;
     for (auto _ : state) {

@@ -3,8 +3,8 @@
 #include "charts/QwtChart.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/SurveyStore.h"
-#include "views/DecayView.h"
-#include "views/ProfileView.h"
+#include "views/DecayCurvePresenter.h"
+#include "views/ProfilePresenter.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ template <class View> void Redraw(benchmark::State& state, View& view) {
 }
 
 void BM_DecayViewLineLevel(benchmark::State& state) {
-    orvex::DecayView view;
+    orvex::DecayCurvePresenter view;
     view.currentLine = Survey().lines.front().get();
     view.selectionLevel = orvex::SelectionLevel::Line;
     view.timeStart = 0;
@@ -54,7 +54,7 @@ BENCHMARK(BM_DecayViewLineLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The part of a redraw that builds the series from the store, without painting.
 void BM_DecayViewLineLevelSeriesOnly(benchmark::State& state) {
-    orvex::DecayView view;
+    orvex::DecayCurvePresenter view;
     view.currentLine = Survey().lines.front().get();
     view.selectionLevel = orvex::SelectionLevel::Line;
     view.timeStart = 0;
@@ -68,7 +68,7 @@ void BM_DecayViewLineLevelSeriesOnly(benchmark::State& state) {
 BENCHMARK(BM_DecayViewLineLevelSeriesOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ProfileView48Gates(benchmark::State& state) {
-    orvex::ProfileView view(Survey());
+    orvex::ProfilePresenter view(Survey());
     view.gateStart = 100;
     view.gateEnd = 50000;
     view.gateCount = 48;

@@ -4,7 +4,7 @@
 #include "CrashHook.h"
 #endif
 #include "ConsoleUi.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "formats/RawCsvExport.h"
 #include "gates/LineGates.h"
@@ -44,7 +44,7 @@ struct ProjectError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void Load(COrvexDoc& doc, const std::string& path) {
+void Load(ProjectDocument& doc, const std::string& path) {
     if (doc.OpenProjectFile(path) != JobResult::Done) {
         throw ProjectError("cannot read project " + path);
     }
@@ -58,7 +58,7 @@ std::string Number(double v) {
 
 int Info(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(2, {});
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     Load(doc, args.Positional(1, "PROJECT.prj"));
     std::string out = "{\"lines\":[";
     for (size_t l = 0; l < doc.store.lines.size(); ++l) {
@@ -96,7 +96,7 @@ int Info(const Arguments& args, ConsoleUi& ui) {
 
 int Curve(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(2, {"line", "point", "measurement"});
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     const std::string path = args.Positional(1, "PROJECT.prj");
     const int lineNumber = args.RequiredInt("line");
     const int pointNumber = args.RequiredInt("point");
@@ -248,7 +248,7 @@ std::vector<int> SplitNumbers(const std::string& text, size_t count, const std::
 
 int Resave(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(2, {"delete-point", "delete-measurement", "as"});
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     const std::string path = args.Positional(1, "PROJECT.prj");
     std::vector<std::vector<int>> points, measurements;
     for (const auto& v : args.Values("delete-point")) {
@@ -318,7 +318,7 @@ int RawCsv(const Arguments& args, ConsoleUi& ui) {
     if (start < 0 || end < start) {
         throw ValueError("the range must run from 0 or later to its end");
     }
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     Load(doc, path);
     const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
     const auto output = args.Value("output");
@@ -367,7 +367,7 @@ int Gates(const Arguments& args, ConsoleUi& ui) {
     const int lineNumber = args.RequiredInt("line");
     const GateSettings wanted{args.RequiredInt("start"), args.RequiredInt("end"),
                               args.RequiredInt("count")};
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     Load(doc, path);
     const SurveyLine* line = doc.store.FindLine(lineNumber);
     if (!line) {
@@ -434,7 +434,7 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     if (const auto angles = args.Value("angles")) {
         settings.angleSelected = ParseAngles(*angles);
     }
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     Load(doc, path);
     const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
     const auto output = args.Value("output");

@@ -1,11 +1,11 @@
 // orvex-screenshots PROJECT.prj OUTDIR: opens the project in the real main window and saves
 // pictures of it at the selections a user looks at first.
-#include "charts/CMultiSegView.h"
-#include "charts/COrvexView.h"
-#include "dialogs/CDlgDataPreprocess.h"
-#include "dialogs/CDlgNormalExport.h"
-#include "widgets/CMainFrame.h"
-#include "widgets/COrvexPrjTree.h"
+#include "charts/DecayCurveView.h"
+#include "charts/ProfileView.h"
+#include "dialogs/PreprocessDialog.h"
+#include "dialogs/RoofFloorExportDialog.h"
+#include "widgets/MainWindow.h"
+#include "widgets/ProjectTree.h"
 #include "widgets/QtUiServices.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@
 
 namespace {
 
-void Settle(orvex::CMainFrame& frame) {
+void Settle(orvex::MainWindow& frame) {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
     }
@@ -25,7 +25,7 @@ void Settle(orvex::CMainFrame& frame) {
     QApplication::processEvents();
 }
 
-bool Save(orvex::CMainFrame& frame, const QDir& out, const char* name) {
+bool Save(orvex::MainWindow& frame, const QDir& out, const char* name) {
     Settle(frame);
     const QString path = out.filePath(name);
     if (!frame.grab().save(path)) {
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
     QDir().mkpath(out.path());
     orvex::QtUiServices ui;
-    orvex::COrvexDoc doc(ui);
-    orvex::CMainFrame frame(doc, ui, QDir::tempPath().toStdString());
+    orvex::ProjectDocument doc(ui);
+    orvex::MainWindow frame(doc, ui, QDir::tempPath().toStdString());
     ui.SetParentWindow(&frame);
     frame.resize(1280, 820);
     frame.show();
@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
 
     const orvex::AppSettings& s = frame.settings();
     std::string surfer; // the section renderer next to the program is found as Surfer
-    orvex::CDlgDataPreprocess preprocess(doc, ui, {s.gateStart, s.gateEnd, s.gateCount},
-                                         doc.sampleInterval, &frame, QDir::tempPath().toStdString(),
-                                         &surfer);
+    orvex::PreprocessDialog preprocess(doc, ui, {s.gateStart, s.gateEnd, s.gateCount},
+                                       doc.sampleInterval, &frame, QDir::tempPath().toStdString(),
+                                       &surfer);
     preprocess.show();
     preprocess.pointTree().setCurrentItem(preprocess.pointTree().topLevelItem(0)->child(14));
     preprocess.logic().ToggleUpperAxes();
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(path));
     preprocess.close();
 
-    orvex::CDlgAdvNew fan(ui, "/data/demo_线0001_超前探_1000_10000.dat",
-                          "/data/demo_线0001_超前探_1000_10000.bln", &frame);
+    orvex::AdvanceExportDialog fan(ui, "/data/demo_线0001_超前探_1000_10000.dat",
+                                   "/data/demo_线0001_超前探_1000_10000.bln", &frame);
     fan.show();
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();

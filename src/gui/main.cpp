@@ -1,6 +1,6 @@
 // orvex: the desktop program.
-#include "document/COrvexDoc.h"
-#include "widgets/CMainFrame.h"
+#include "document/ProjectDocument.h"
+#include "widgets/MainWindow.h"
 #include "widgets/QtUiServices.h"
 
 #include <QApplication>
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path programFolder = QDir::currentPath().toStdString();
 
     orvex::QtUiServices ui;
-    orvex::COrvexDoc doc(ui);
-    orvex::CMainFrame frame(doc, ui, programFolder);
+    orvex::ProjectDocument doc(ui);
+    orvex::MainWindow frame(doc, ui, programFolder);
     ui.SetParentWindow(&frame);
     frame.showMaximized();
 

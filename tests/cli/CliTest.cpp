@@ -4,7 +4,7 @@
 #include "CliRunner.h"
 #include "FakeUi.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/PointCurve.h"
@@ -76,8 +76,8 @@ fs::path DataFolder(const fs::path& project) {
 }
 
 // The project as the program loads it, checked to load without a message.
-std::unique_ptr<COrvexDoc> LoadDoc(FakeUi& ui, const fs::path& project) {
-    auto doc = std::make_unique<COrvexDoc>(ui);
+std::unique_ptr<ProjectDocument> LoadDoc(FakeUi& ui, const fs::path& project) {
+    auto doc = std::make_unique<ProjectDocument>(ui);
     EXPECT_EQ(doc->OpenProjectFile(project), JobResult::Done);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
     return doc;
@@ -256,7 +256,7 @@ const std::vector<std::string> kMeasurementKeys = {"index", "currentCount", "vol
 
 // Checks `info` output against the project as the core library loads it: the layout of the
 // issue, store order, every number, floats as 9 significant digits.
-void ExpectInfoMatches(const std::string& infoOut, COrvexDoc& doc) {
+void ExpectInfoMatches(const std::string& infoOut, ProjectDocument& doc) {
     ASSERT_FALSE(infoOut.empty());
     EXPECT_EQ(infoOut.back(), '\n');
     const Json root = ParseJson(infoOut);

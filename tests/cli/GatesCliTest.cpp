@@ -5,7 +5,7 @@
 #include "CliRunner.h"
 #include "FakeUi.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "gates/TimeGates.h"
 #include "services/Messages.h"
 #include "simulation/SurveySimulator.h"
@@ -79,7 +79,7 @@ protected:
     // The gates of line 1 as the core computes them from the curves of its points.
     LineGates Computed(const GateSettings& wanted) const {
         FakeUi ui;
-        COrvexDoc doc(ui);
+        ProjectDocument doc(ui);
         EXPECT_EQ(doc.OpenProjectFile(Project()), JobResult::Done);
         const SurveyLine* line = doc.store.FindLine(1);
         std::vector<std::vector<float>> curves;

@@ -3,7 +3,7 @@
 #include "CliRunner.h"
 #include "FakeUi.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/RawCsvExport.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/SurveyStore.h"
@@ -69,7 +69,7 @@ protected:
     // The core export of one line of the project as the program loads it.
     std::string Expected(int32_t line, int32_t start, int32_t end) {
         FakeUi ui;
-        COrvexDoc doc(ui);
+        ProjectDocument doc(ui);
         EXPECT_EQ(doc.OpenProjectFile(project), JobResult::Done);
         const fs::path file = scratch / "expected.csv";
         EXPECT_EQ(ExportRawData(start, end, file, doc.store.FindLine(line)),

@@ -18,7 +18,7 @@ using test::TempDir;
 // The project as a load gives it; a load that reports anything is a failure.
 std::string Loaded(const fs::path& project) {
     test::FakeUi ui;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     EXPECT_EQ(doc.OpenProjectFile(project), JobResult::Done);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
     return test::Describe(doc.store);

@@ -4,7 +4,7 @@
 #include "CliRunner.h"
 #include "FakeUi.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "gates/TimeGates.h"
 #include "platform/Gbk.h"
@@ -84,7 +84,7 @@ protected:
     // The section of a line as the core library writes it for gates 100..5000 us, 10 gates.
     std::string Expected(int32_t lineNumber, bool advance, SectionSettings s) const {
         FakeUi ui;
-        COrvexDoc doc(ui);
+        ProjectDocument doc(ui);
         EXPECT_EQ(doc.OpenProjectFile(Project()), JobResult::Done);
         const SurveyLine* line = doc.store.FindLine(lineNumber);
         EXPECT_NE(line, nullptr);

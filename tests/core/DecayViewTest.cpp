@@ -1,9 +1,8 @@
-#include "views/DecayView.h"
-
 #include "RecordingChart.h"
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
+#include "views/DecayCurvePresenter.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -122,7 +121,7 @@ protected:
     SurveyPoint* p5 = nullptr;
     SurveyPoint* p7 = nullptr;
     Measurement* m2 = nullptr;
-    DecayView view;
+    DecayCurvePresenter view;
 };
 
 struct PlotCase {
@@ -467,7 +466,7 @@ TEST_F(DecayViewTest, DrawingOffLeavesTheChartAlone) {
         EXPECT_EQ(chart.header, "old header");
     }
     // Nothing selected yet, as before any project is loaded.
-    DecayView fresh;
+    DecayCurvePresenter fresh;
     RecordingChart chart;
     fresh.Draw(chart);
     EXPECT_EQ(chart.removeAllCount, 0);

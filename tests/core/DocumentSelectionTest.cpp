@@ -1,7 +1,7 @@
 #include "FakeUi.h"
 #include "RecordingChart.h"
 #include "SurveyOnDisk.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "views/StatusPanes.h"
 
 #include <array>
@@ -71,7 +71,7 @@ protected:
 
     SurveyOnDisk disk{Survey()};
     FakeUi ui;
-    COrvexDoc doc{ui};
+    ProjectDocument doc{ui};
     ViewsSpy spy;
 };
 
@@ -130,20 +130,20 @@ TEST_F(DocumentSelectionTest, SelectingSetsTheLevelAndKeepsWhatItDoesNotUse) {
 TEST_F(DocumentSelectionTest, MissingNumbersGiveNullReferences) {
     struct Case {
         const char* name;
-        std::function<void(COrvexDoc&)> select;
+        std::function<void(ProjectDocument&)> select;
         int line, point, index; // what is expected to be found; 0 for none, -1 kept
         SelectionLevel level;
     };
     // Every case starts from measurement 1 of point 1 on line 4; selecting a point keeps it.
     const Case cases[] = {
-        {"measurement index", [](COrvexDoc& d) { d.SelectMeasurement(3, 5, 9); }, 3, 5, 0,
+        {"measurement index", [](ProjectDocument& d) { d.SelectMeasurement(3, 5, 9); }, 3, 5, 0,
          SelectionLevel::Measurement},
-        {"point of a measurement", [](COrvexDoc& d) { d.SelectMeasurement(3, 9, 1); }, 3, 0, 0,
+        {"point of a measurement", [](ProjectDocument& d) { d.SelectMeasurement(3, 9, 1); }, 3, 0,
+         0, SelectionLevel::Measurement},
+        {"line of a measurement", [](ProjectDocument& d) { d.SelectMeasurement(9, 5, 1); }, 0, 0, 0,
          SelectionLevel::Measurement},
-        {"line of a measurement", [](COrvexDoc& d) { d.SelectMeasurement(9, 5, 1); }, 0, 0, 0,
-         SelectionLevel::Measurement},
-        {"point", [](COrvexDoc& d) { d.SelectPoint(3, 9); }, 3, 0, -1, SelectionLevel::Point},
-        {"line of a point", [](COrvexDoc& d) { d.SelectPoint(9, 5); }, 0, 0, -1,
+        {"point", [](ProjectDocument& d) { d.SelectPoint(3, 9); }, 3, 0, -1, SelectionLevel::Point},
+        {"line of a point", [](ProjectDocument& d) { d.SelectPoint(9, 5); }, 0, 0, -1,
          SelectionLevel::Point},
     };
     for (const Case& c : cases) {
@@ -184,7 +184,7 @@ TEST_F(DocumentSelectionTest, ResetForOpenTakesTheTimeWindowAndForgetsTheSelecti
 TEST(DocumentOpen, ProjectWithoutMeasurementsLeavesTheChartsAlone) {
     SurveyOnDisk disk({{3, {Entry{5, 0}}}});
     FakeUi ui;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     ASSERT_EQ(doc.OpenProjectFile(disk.projectFile()), JobResult::Done);
     ASSERT_NE(doc.store.FindPoint(3, 5), nullptr);
     EXPECT_FALSE(doc.decayView.drawEnabled);
@@ -251,31 +251,31 @@ TEST_F(DocumentSelectionTest, PointLeftWithoutMeasurementsIsForgottenWhenItGoes)
 TEST_F(DocumentSelectionTest, StatusPanesShowTheSelection) {
     struct Case {
         const char* name;
-        std::function<void(COrvexDoc&)> select;
+        std::function<void(ProjectDocument&)> select;
         Panes panes;
     };
     const Case cases[] = {
         {"measurement",
-         [](COrvexDoc& d) { d.SelectMeasurement(3, 5, 2); },
+         [](ProjectDocument& d) { d.SelectMeasurement(3, 5, 2); },
          {"线号0003 ", "点号0005 ", "测量0002 ", "数据长度19000 us "}},
         // The data length is the first point's of the line, not the selected point's.
         {"point",
-         [](COrvexDoc& d) { d.SelectPoint(3, 7); },
+         [](ProjectDocument& d) { d.SelectPoint(3, 7); },
          {"线号0003 ", "点号0007 ", "测量", "数据长度19000 us "}},
         {"line",
-         [](COrvexDoc& d) { d.SelectLine(4); },
+         [](ProjectDocument& d) { d.SelectLine(4); },
          {"线号0004 ", "点号", "测量", "数据长度130 us "}},
         {"missing measurement",
-         [](COrvexDoc& d) { d.SelectMeasurement(3, 5, 9); },
+         [](ProjectDocument& d) { d.SelectMeasurement(3, 5, 9); },
          {"线号0003 ", "点号0005 ", "测量", "数据长度19000 us "}},
         {"missing point",
-         [](COrvexDoc& d) { d.SelectPoint(4, 9); },
+         [](ProjectDocument& d) { d.SelectPoint(4, 9); },
          {"线号0004 ", "点号", "测量", "数据长度130 us "}},
         {"missing line",
-         [](COrvexDoc& d) { d.SelectMeasurement(9, 5, 1); },
+         [](ProjectDocument& d) { d.SelectMeasurement(9, 5, 1); },
          {"线号", "点号", "测量", "数据长度"}},
         {"line without points",
-         [](COrvexDoc& d) {
+         [](ProjectDocument& d) {
              d.DeletePoint(4, 1);
              d.SelectLine(4);
          },
@@ -288,7 +288,7 @@ TEST_F(DocumentSelectionTest, StatusPanesShowTheSelection) {
     }
 
     FakeUi none;
-    COrvexDoc fresh(none);
+    ProjectDocument fresh(none);
     EXPECT_EQ(StatusPaneTexts(fresh.decayView), (Panes{"线号", "点号", "测量", "数据长度"}));
 }
 
@@ -299,7 +299,7 @@ TEST(StatusPanes, NumbersWiderThanFourDigitsAndLongDataLengths) {
     p->zeroIndex = 50;
     p->sampleInterval = 200000; // 3e9 us: more than an int32 holds
     store.AddMeasurement(12345, 67890, 10001, {1.0f}, {1.0f}, {1.0f}, {1.0f});
-    DecayView view;
+    DecayCurvePresenter view;
     view.currentLine = store.FindLine(12345);
     view.currentPoint = p;
     view.currentMeasurement = store.FindMeasurement(12345, 67890, 10001);

@@ -4,7 +4,7 @@
 #include "FakeUi.h"
 #include "ProjectBytes.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "survey/SurveyStore.h"
 
 #include <cmath>
@@ -228,7 +228,7 @@ TEST(PointFile, DocumentReportsDamageOnceAndStoresUsableValues) {
     test::WriteBytes(dir / "p.prj", prj.data);
 
     test::FakeUi ui;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     ASSERT_EQ(doc.OpenProjectFile(dir / "p.prj"), JobResult::Done);
     ASSERT_EQ(ui.MessageTexts(), std::vector<std::string>{"数据文件损坏"});
     EXPECT_EQ(ui.messages[0].caption, "");

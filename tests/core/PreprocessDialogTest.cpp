@@ -1,14 +1,13 @@
-#include "presenters/PreprocessDialog.h"
-
 #include "FakeUi.h"
 #include "ProjectBytes.h"
 #include "RecordingChart.h"
 #include "SimulatedSurvey.h"
 #include "SurveyOnDisk.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/PointFile.h"
 #include "gates/TimeGates.h"
+#include "presenters/PreprocessPresenter.h"
 #include "services/Messages.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
@@ -154,8 +153,8 @@ std::string SurveyState(const SurveyStore& store) {
 class DialogHarness {
 public:
     void Open(GateSettings settings) {
-        dialog = std::make_unique<PreprocessDialog>(doc, ui, view, upper, lower, settings,
-                                                    doc.sampleInterval);
+        dialog = std::make_unique<PreprocessPresenter>(doc, ui, view, upper, lower, settings,
+                                                       doc.sampleInterval);
         dialog->Start();
     }
     std::filesystem::path CacheFile(int32_t lineNumber) const {
@@ -175,10 +174,10 @@ public:
     }
 
     FakeUi ui;
-    COrvexDoc doc{ui};
+    ProjectDocument doc{ui};
     FakeView view;
     ProbedChart upper, lower;
-    std::unique_ptr<PreprocessDialog> dialog;
+    std::unique_ptr<PreprocessPresenter> dialog;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,7 @@
-#include "views/ProfileView.h"
-
 #include "RecordingChart.h"
 #include "gates/GateTimes.h"
 #include "survey/SurveyStore.h"
+#include "views/ProfilePresenter.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -67,7 +66,7 @@ protected:
     }
 
     SurveyStore store;
-    ProfileView view{store};
+    ProfilePresenter view{store};
 };
 
 TEST(GeometricGateTimes, ViewGatesStayBelowTheEnd) {
@@ -267,7 +266,7 @@ TEST_F(ProfileViewTest, DrawingOffLeavesTheChartAlone) {
 
     // As before any project is loaded.
     SurveyStore none;
-    ProfileView fresh(none);
+    ProfilePresenter fresh(none);
     RecordingChart untouched;
     fresh.Draw(untouched);
     EXPECT_EQ(untouched.removeAllCount, 0);

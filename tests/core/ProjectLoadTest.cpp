@@ -1,6 +1,6 @@
 #include "FakeUi.h"
 #include "SurveyOnDisk.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -24,7 +24,7 @@ std::vector<int32_t> PointNumbers(const SurveyLine& line) {
 
 struct Loaded {
     FakeUi ui;
-    COrvexDoc doc{ui};
+    ProjectDocument doc{ui};
     JobResult result;
     explicit Loaded(const std::filesystem::path& prj, int cancelAtCheck = -1) {
         ui.cancelAtCheck = cancelAtCheck;
@@ -216,7 +216,7 @@ TEST(ProjectLoad, CancelStopsBeforeTheNextFileAndLeavesAnEmptyProject) {
     SurveyOnDisk s({{1, {{.point = 1, .records = 2}, {.point = 2}, {.point = 3}}}});
     FakeUi ui;
     ui.cancelAtCheck = 1;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     CountingObserver observer;
     doc.AddObserver(&observer);
     EXPECT_EQ(doc.OpenProjectFile(s.projectFile()), JobResult::Cancelled);
@@ -241,7 +241,7 @@ TEST(ProjectLoad, IdentityFollowsTheChosenFile) {
         test::WriteBytes(dir / c.file, test::ProjectHeader().data);
         FakeUi ui;
         ui.files.push_back((dir / c.file).string());
-        COrvexDoc doc(ui);
+        ProjectDocument doc(ui);
         EXPECT_EQ(doc.OpenProject(), JobResult::Done);
         EXPECT_EQ(ui.fileRequests[0].title, "打开项目");
         EXPECT_EQ(ui.fileRequests[0].initialName, "*.prj");

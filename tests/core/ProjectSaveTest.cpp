@@ -1,7 +1,7 @@
 #include "FakeUi.h"
 #include "FaultyFileSystem.h"
 #include "SurveyOnDisk.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -24,7 +24,7 @@ const std::vector<test::LineEntry> kSurvey = {
 
 struct Opened {
     FakeUi ui;
-    COrvexDoc doc{ui};
+    ProjectDocument doc{ui};
     explicit Opened(const std::filesystem::path& prj) {
         EXPECT_EQ(doc.OpenProjectFile(prj), JobResult::Done);
     }
@@ -190,7 +190,7 @@ TEST(ProjectSave, ASaveThatTookEffectStaysSavedWhateverKeepsItFromFinishing) {
 
             // Loaded while the fault lasts: the new project where it stands, or the old one.
             FakeUi ui;
-            COrvexDoc doc(ui);
+            ProjectDocument doc(ui);
             FaultyFileSystem stillFailing(0, FaultyFileSystem::Mode::FailFromThenOn);
             doc.SetFileSystem(stillFailing);
             EXPECT_EQ(doc.OpenProjectFile(s.projectFile()), JobResult::Done);
@@ -239,7 +239,7 @@ TEST(ProjectSave, ASaveOrLoadWaitsForAnotherSaveThenGivesUpAndALockDiesWithItsPr
               "另一个程序正在保存此项目，项目未保存，请稍后再试：\n" + s.projectFile().string());
     EXPECT_EQ(o.doc.modified, 1);
     FakeUi ui;
-    COrvexDoc other(ui);
+    ProjectDocument other(ui);
     EXPECT_EQ(other.OpenProjectFile(s.projectFile()), JobResult::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
@@ -396,7 +396,7 @@ TEST(ProjectSave, SaveAsWithoutANameIsRefused) {
 TEST(ProjectSave, BeforeAnyOpen) {
     test::TempDir dir;
     FakeUi ui;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     EXPECT_EQ(doc.SaveProjectCommand(), JobResult::Done);
     EXPECT_TRUE(ui.progress.empty());
 

@@ -3,7 +3,7 @@
 #include "FakeUi.h"
 #include "TempDir.h"
 #include "presenters/DisplayDialogs.h"
-#include "presenters/RawExportDialog.h"
+#include "presenters/RawExportPresenter.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/SurveyStore.h"
@@ -322,14 +322,14 @@ protected:
     }
 
     std::map<int, std::string> Fields(const std::string& start, const std::string& end) {
-        return {{RawExportDialog::Start, start}, {RawExportDialog::End, end}};
+        return {{RawExportPresenter::Start, start}, {RawExportPresenter::End, end}};
     }
 
     TempDir dir;
     SurveyStore store = TwoLines();
     FakeUi ui;
     FakeFields fields;
-    RawExportDialog dialog{ui, fields, store, 0, 5000, ProjectLocation(dir / "proj.prj")};
+    RawExportPresenter dialog{ui, fields, store, 0, 5000, ProjectLocation(dir / "proj.prj")};
 };
 
 TEST_F(RawExportDialogTest, OpensOnTheFirstLineWithItsFileInTheProjectFolder) {
@@ -339,7 +339,7 @@ TEST_F(RawExportDialogTest, OpensOnTheFirstLineWithItsFileInTheProjectFolder) {
     EXPECT_EQ(fields.texts, Fields("0", "5000"));
 
     // The project name is the file name cut before its last dot.
-    RawExportDialog dotted{ui, fields, store, 20, 30, ProjectLocation(dir / "a.b.prj")};
+    RawExportPresenter dotted{ui, fields, store, 20, 30, ProjectLocation(dir / "a.b.prj")};
     EXPECT_EQ(fs::path(dotted.rawFile), dir / "a.b_线0001_原始数据_20_30.csv");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -355,17 +355,17 @@ TEST_F(RawExportDialogTest, SelectingALineFollowsStoreOrder) {
 
 TEST_F(RawExportDialogTest, ArrowsStepTheTypedValuesWithoutBounds) {
     struct Case {
-        RawExportDialog::Field field;
+        RawExportPresenter::Field field;
         const char* typed;
         bool up;
         int32_t start, end;
     };
     const Case cases[] = {
-        {RawExportDialog::Start, "20", true, 21, 5000},
-        {RawExportDialog::Start, "20", false, 19, 5000},
-        {RawExportDialog::Start, "0", false, -1, 5000},
-        {RawExportDialog::End, "0", false, 0, -1},
-        {RawExportDialog::End, "7000", true, 0, 7001},
+        {RawExportPresenter::Start, "20", true, 21, 5000},
+        {RawExportPresenter::Start, "20", false, 19, 5000},
+        {RawExportPresenter::Start, "0", false, -1, 5000},
+        {RawExportPresenter::End, "0", false, 0, -1},
+        {RawExportPresenter::End, "7000", true, 0, 7001},
     };
     for (const auto& c : cases) {
         dialog.rawStartTime = 0;
@@ -382,7 +382,7 @@ TEST_F(RawExportDialogTest, ArrowsStepTheTypedValuesWithoutBounds) {
 
 TEST_F(RawExportDialogTest, BrowseOffersTheDefaultNameAndKeepsTheChoice) {
     dialog.SelectLine(1);
-    dialog.OnUpDown(RawExportDialog::End, false); // 4999
+    dialog.OnUpDown(RawExportPresenter::End, false); // 4999
     const std::string chosen = (dir / "other name.csv").string();
     ui.files.push_back(chosen);
     ASSERT_TRUE(dialog.Browse());
@@ -428,7 +428,7 @@ TEST_F(RawExportDialogTest, TheDefaultNameFollowsLineAndRangeUntilTheUserNamesTh
     fields.texts = Fields("1", "4");
     dialog.OnFieldCommitted();
     named("proj_线0003_原始数据_1_4.csv");
-    dialog.OnUpDown(RawExportDialog::End, false);
+    dialog.OnUpDown(RawExportPresenter::End, false);
     named("proj_线0003_原始数据_1_3.csv");
     fields.texts = Fields("1", "2"); // typed, taken by the export
     ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
@@ -445,7 +445,7 @@ TEST_F(RawExportDialogTest, TheDefaultNameFollowsLineAndRangeUntilTheUserNamesTh
     const std::string mine = (dir / "mine.csv").string();
     dialog.OnFileEdited(mine);
     dialog.SelectLine(1);
-    dialog.OnUpDown(RawExportDialog::Start, false);
+    dialog.OnUpDown(RawExportPresenter::Start, false);
     ASSERT_EQ(dialog.Export(), RawExportResult::Succeeded);
     EXPECT_EQ(dialog.rawFile, mine);
     EXPECT_EQ(FileText(mine), Header({2, 9}) + Row(0, {4, 10}) + Row(1, {5, 15}) + Row(2, {6, 20}));
@@ -468,9 +468,9 @@ TEST_F(RawExportDialogTest, TheDefaultNameFollowsLineAndRangeUntilTheUserNamesTh
 TEST_F(RawExportDialogTest, ProgressAndResultAreClearedWhenWhatTheyTellOfChanges) {
     const std::function<void()> changes[] = {
         [this] { dialog.SelectLine(1); },
-        [this] { dialog.OnUpDown(RawExportDialog::End, true); },
+        [this] { dialog.OnUpDown(RawExportPresenter::End, true); },
         [this] {
-            fields.texts[RawExportDialog::Start] = "1";
+            fields.texts[RawExportPresenter::Start] = "1";
             dialog.OnFieldCommitted();
         },
         [this] { dialog.OnFileEdited((dir / "other.csv").string()); },
@@ -479,7 +479,7 @@ TEST_F(RawExportDialogTest, ProgressAndResultAreClearedWhenWhatTheyTellOfChanges
             dialog.Browse();
         },
         [this] {
-            fields.texts[RawExportDialog::End] = "x"; // refused: a new export shows nothing
+            fields.texts[RawExportPresenter::End] = "x"; // refused: a new export shows nothing
             dialog.Export();
         },
     };
@@ -531,7 +531,7 @@ TEST(RawExportDialogEmptyTest, AnEmptyProjectOffersNothing) {
     SurveyStore store;
     FakeUi ui;
     FakeFields fields;
-    RawExportDialog dialog{ui, fields, store, 0, 5000, ProjectLocation(dir / "proj.prj")};
+    RawExportPresenter dialog{ui, fields, store, 0, 5000, ProjectLocation(dir / "proj.prj")};
     dialog.Show();
     EXPECT_TRUE(dialog.LineItems().empty());
     EXPECT_EQ(dialog.rawLine, nullptr);

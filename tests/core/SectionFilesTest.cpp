@@ -4,11 +4,11 @@
 #include "RecordingChart.h"
 #include "SimulatedSurvey.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "platform/Gbk.h"
-#include "presenters/PreprocessDialog.h"
-#include "presenters/RawExportDialog.h"
+#include "presenters/PreprocessPresenter.h"
+#include "presenters/RawExportPresenter.h"
 #include "simulation/SurveySimulator.h"
 #include "surfer/SurferScripts.h"
 #include "survey/SurveyStore.h"
@@ -537,8 +537,8 @@ protected:
     void TearDown() override { unsetenv("FAKE_SCRIPTER_LOG"); }
 
     void Open(GateSettings settings) {
-        dialog = std::make_unique<PreprocessDialog>(doc, ui, view, upper, lower, settings,
-                                                    doc.sampleInterval);
+        dialog = std::make_unique<PreprocessPresenter>(doc, ui, view, upper, lower, settings,
+                                                       doc.sampleInterval);
         dialog->SetSurfer(programFolder, &programSurferPath);
         dialog->Start();
         ASSERT_TRUE(ui.messages.empty());
@@ -581,11 +581,11 @@ protected:
     fs::path programFolder = dir / "program";
     std::string programSurferPath = "/before/Surfer";
     FakeUi ui;
-    COrvexDoc doc{ui};
+    ProjectDocument doc{ui};
     FakeView view;
     RecordingChart upper, lower;
     FakeSectionDialogs dialogs;
-    std::unique_ptr<PreprocessDialog> dialog;
+    std::unique_ptr<PreprocessPresenter> dialog;
 };
 
 const GateSettings kSettings{100, 10000, 12};
@@ -778,7 +778,7 @@ TEST_F(SectionExport, AfterSaveAsEveryFileFollowsTheNewName) {
         void SetProgress(int) override {}
         void SetResultText(const std::string&) override {}
     } raw;
-    RawExportDialog rawDialog(ui, raw, doc.store, 0, 5000, doc.Location());
+    RawExportPresenter rawDialog(ui, raw, doc.store, 0, 5000, doc.Location());
     EXPECT_EQ(rawDialog.rawFile, (other / "copy_线0001_原始数据_0_5000.csv").string());
 
     EXPECT_EQ(Snapshot(projectFolder), oldFolder); // nothing new beside the old project

@@ -4,7 +4,7 @@
 
 #include "FakeUi.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
@@ -345,13 +345,13 @@ TEST(SimulateSurvey, SameSeedSameSurveyOtherSeedOther) {
 }
 
 // The project of `o` written into `dir` and loaded as the program loads it.
-std::unique_ptr<COrvexDoc> WriteAndLoad(const TempDir& dir, const SimulationOptions& o,
-                                        FakeUi& ui) {
+std::unique_ptr<ProjectDocument> WriteAndLoad(const TempDir& dir, const SimulationOptions& o,
+                                              FakeUi& ui) {
     SurveyStore store;
     SimulateSurvey(o, store);
     const fs::path project = dir / "sim.prj";
     EXPECT_EQ(WriteSimulatedProject(project, store, o), "");
-    auto doc = std::make_unique<COrvexDoc>(ui);
+    auto doc = std::make_unique<ProjectDocument>(ui);
     EXPECT_EQ(doc->OpenProjectFile(project), JobResult::Done);
     return doc;
 }
@@ -439,7 +439,7 @@ TEST(WriteSimulatedProject, LoadsWithoutMessagesAndWithTheSimulatedCurrent) {
     EXPECT_TRUE(fs::is_regular_file(dir / "written" / "0002_0004.dat"));
 
     FakeUi ui;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     ASSERT_EQ(doc.OpenProjectFile(project), JobResult::Done);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
     EXPECT_EQ(doc.scrambleTables, o.tables);

@@ -1,7 +1,7 @@
 // A whole project from one input: the project file, then point data files, cut where the
 // input holds the separator "\xFF\xFEPT", named after the points the project file lists.
 #include "FuzzSupport.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/ProjectFile.h"
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::WriteFile(folder / "p" / name, parts[k].first, parts[k].second);
     }
     fuzz::SilentUi ui;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     // Whatever the bytes, the load ends; what it read is used below.
     static_cast<void>(doc.OpenProjectFile(folder / "p.prj"));
     for (const auto& line : doc.store.lines) {

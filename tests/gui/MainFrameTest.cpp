@@ -4,22 +4,22 @@
 #include "FakeUi.h"
 #include "FaultyFileSystem.h"
 #include "TempDir.h"
-#include "charts/CMultiSegView.h"
-#include "charts/COrvexView.h"
+#include "charts/DecayCurveView.h"
+#include "charts/ProfileView.h"
 #include "charts/QwtChart.h"
-#include "dialogs/CAboutDlg.h"
-#include "dialogs/CDlgMultiSegSet.h"
-#include "dialogs/CDlgRawDataExport.h"
-#include "dialogs/CDlgViewTime.h"
-#include "document/COrvexDoc.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/ProfileSettingsDialog.h"
+#include "dialogs/RawExportDialog.h"
+#include "dialogs/WaveWindowDialog.h"
+#include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "formats/RawCsvExport.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
-#include "widgets/CMainFrame.h"
-#include "widgets/COrvexPrjTree.h"
+#include "widgets/MainWindow.h"
+#include "widgets/ProjectTree.h"
 #include "widgets/UpDownField.h"
 
 #include <QAction>
@@ -169,7 +169,7 @@ class Session {
 public:
     explicit Session(const SimulationOptions& o = SmallSurvey()) {
         WriteSurvey(projectFile(), o);
-        frame = std::make_unique<CMainFrame>(doc, ui, programDir.path());
+        frame = std::make_unique<MainWindow>(doc, ui, programDir.path());
         frame->show();
     }
     fs::path projectFile() const { return projectDir / "survey.prj"; }
@@ -181,7 +181,7 @@ public:
     }
     void Open() { Open(projectFile()); }
 
-    COrvexPrjTree& tree() const { return frame->tree(); }
+    ProjectTree& tree() const { return frame->tree(); }
 
     // The charts once every pending redraw has run.
     QwtChart& Decay() const {
@@ -236,8 +236,8 @@ public:
     TempDir programDir;
     TempDir projectDir;
     FakeUi ui;
-    COrvexDoc doc{ui};
-    std::unique_ptr<CMainFrame> frame;
+    ProjectDocument doc{ui};
+    std::unique_ptr<MainWindow> frame;
 
 private:
     static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const std::string& text) {
@@ -259,7 +259,7 @@ QStringList ChildTexts(const QTreeWidgetItem* item) {
 }
 
 // Whether every line item, or every point item, is expanded (or collapsed).
-bool LinesExpanded(const COrvexPrjTree& tree, bool expanded) {
+bool LinesExpanded(const ProjectTree& tree, bool expanded) {
     const QTreeWidgetItem* root = tree.rootItem();
     for (int i = 0; i < root->childCount(); ++i) {
         if (root->child(i)->isExpanded() != expanded) {
@@ -269,7 +269,7 @@ bool LinesExpanded(const COrvexPrjTree& tree, bool expanded) {
     return root->childCount() > 0;
 }
 
-bool PointsExpanded(const COrvexPrjTree& tree, bool expanded) {
+bool PointsExpanded(const ProjectTree& tree, bool expanded) {
     const QTreeWidgetItem* root = tree.rootItem();
     int points = 0;
     for (int i = 0; i < root->childCount(); ++i) {
@@ -412,7 +412,7 @@ private slots:
 
 void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
     Session s;
-    CMainFrame& frame = *s.frame;
+    MainWindow& frame = *s.frame;
     QCOMPARE(frame.windowTitle(), QString("Norvalis"));
     QCOMPARE(frame.curveTypeBox().count(), 3);
     QCOMPARE(frame.curveTypeBox().itemText(0), QString("归一化电压"));
@@ -435,7 +435,7 @@ void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
     QCOMPARE(s.Decay().SeriesCount(), 0);
     QCOMPARE(s.Profile().SeriesCount(), 0);
 
-    const auto about = WhenShown<CAboutDlg>([](CAboutDlg& dialog) {
+    const auto about = WhenShown<AboutDialog>([](AboutDialog& dialog) {
         QCOMPARE(dialog.windowTitle(), QString("关于 Norvalis"));
         bool version = false;
         for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -698,7 +698,7 @@ void MainFrameTest::waveWindowIsBoundedAndStored() {
         {"-7", "-3", 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const auto script = WhenShown<CDlgViewTime>([&c](CDlgViewTime& dialog) {
+        const auto script = WhenShown<WaveWindowDialog>([&c](WaveWindowDialog& dialog) {
             dialog.field(0)->edit()->setText(c.start);
             dialog.field(1)->edit()->setText(c.end);
             dialog.accept();
@@ -727,7 +727,7 @@ void MainFrameTest::waveWindowIsBoundedAndStored() {
     }
 
     // The window dialog shows the stored window, and its arrows step it.
-    const auto arrows = WhenShown<CDlgViewTime>([](CDlgViewTime& dialog) {
+    const auto arrows = WhenShown<WaveWindowDialog>([](WaveWindowDialog& dialog) {
         QCOMPARE(dialog.field(0)->text(), QString("0"));
         QCOMPARE(dialog.field(1)->text(), QString("0"));
         dialog.field(1)->edit()->setText("500");
@@ -752,7 +752,7 @@ void MainFrameTest::waveWindowIsBoundedAndStored() {
 void MainFrameTest::waveWindowCancelChangesNothing() {
     Session s;
     s.Open();
-    const auto script = WhenShown<CDlgViewTime>([](CDlgViewTime& dialog) {
+    const auto script = WhenShown<WaveWindowDialog>([](WaveWindowDialog& dialog) {
         dialog.field(0)->edit()->setText("300");
         dialog.field(1)->edit()->setText("600");
         dialog.reject();
@@ -766,7 +766,7 @@ void MainFrameTest::waveWindowCancelChangesNothing() {
     QVERIFY(!fs::exists(s.programDir / "xinfo.inf"));
     QCOMPARE(s.Decay().PointCount(0), kWindowCount);
 
-    const auto multi = WhenShown<CDlgMultiSegSet>([](CDlgMultiSegSet& dialog) {
+    const auto multi = WhenShown<ProfileSettingsDialog>([](ProfileSettingsDialog& dialog) {
         Type(dialog.field(2), "5");
         dialog.reject();
     });
@@ -781,7 +781,7 @@ void MainFrameTest::multiChannelDialogStoresItsValuesAndListsTheGates() {
     Session s;
     s.Open();
     QStringList shownAtStart, typed, stepped;
-    const auto script = WhenShown<CDlgMultiSegSet>([&](CDlgMultiSegSet& dialog) {
+    const auto script = WhenShown<ProfileSettingsDialog>([&](ProfileSettingsDialog& dialog) {
         auto list = [&dialog] {
             QStringList texts;
             for (int i = 0; i < dialog.gateList()->topLevelItemCount(); ++i) {
@@ -939,7 +939,7 @@ void MainFrameTest::deletingAMeasurementRecomputesTheCurveAndAsksOnClose() {
             QVERIFY(Snapshot(s.projectDir.path()) != files);
             QCOMPARE(s.doc.modified, 0);
             FakeUi ui;
-            COrvexDoc saved(ui);
+            ProjectDocument saved(ui);
             QVERIFY(saved.OpenProjectFile(s.projectFile()) == JobResult::Done);
             QCOMPARE(Q(Outline(saved.store)), Q(Outline(s.doc.store)));
             // The measurement kept is the one that was the second.
@@ -974,7 +974,7 @@ void MainFrameTest::saveAsWritesAProjectThatLoadsBackEqual() {
     QVERIFY(Snapshot(s.projectDir.path()) == original);
 
     FakeUi ui;
-    COrvexDoc copy(ui);
+    ProjectDocument copy(ui);
     QVERIFY(copy.OpenProjectFile(target / "copy.prj") == JobResult::Done);
     QVERIFY(ui.messages.empty());
     QCOMPARE(Q(Outline(copy.store)), Q(Outline(s.doc.store)));
@@ -1081,7 +1081,7 @@ void MainFrameTest::rawExportNamesItsFileAfterTheChosenLine() {
                                          : "survey_线0002_原始数据_100_200.csv");
     };
     const fs::path mine = s.projectDir / "mine.csv";
-    const auto script = WhenShown<CDlgRawDataExport>([&](CDlgRawDataExport& dialog) {
+    const auto script = WhenShown<RawExportDialog>([&](RawExportDialog& dialog) {
         QPushButton* run = nullptr;
         for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
             run = b->text() == "导出" ? b : run;

@@ -2,10 +2,10 @@
 #include "FakeUi.h"
 #include "TempDir.h"
 #include "charts/QwtChart.h"
-#include "dialogs/CDlgDataPreprocess.h"
-#include "dialogs/CDlgNormalExport.h"
 #include "dialogs/ImageViewer.h"
-#include "document/COrvexDoc.h"
+#include "dialogs/PreprocessDialog.h"
+#include "dialogs/RoofFloorExportDialog.h"
+#include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "gates/TimeGates.h"
 #include "simulation/SurveySimulator.h"
@@ -50,7 +50,7 @@ class PreprocessWidgetTest : public QObject {
 
     std::unique_ptr<test::TempDir> dir_;
     std::unique_ptr<test::FakeUi> ui_;
-    std::unique_ptr<COrvexDoc> doc_;
+    std::unique_ptr<ProjectDocument> doc_;
 
 private slots:
     void init() {
@@ -64,12 +64,12 @@ private slots:
         SimulateSurvey(o, store);
         QVERIFY(WriteSimulatedProject(*dir_ / "survey.prj", store, o).empty());
         ui_ = std::make_unique<test::FakeUi>();
-        doc_ = std::make_unique<COrvexDoc>(*ui_);
+        doc_ = std::make_unique<ProjectDocument>(*ui_);
         QCOMPARE(doc_->OpenProjectFile(*dir_ / "survey.prj"), JobResult::Done);
     }
 
     void opensOnTheFirstLineWithItsGates() {
-        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        PreprocessDialog dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
         QCOMPARE(dialog.lineCombo().count(), 2);
         QCOMPARE(dialog.lineCombo().currentText(), QString("线号0001"));
         QCOMPARE(dialog.pointTree().topLevelItem(0)->text(0), QString("线号0001"));
@@ -86,8 +86,8 @@ private slots:
     }
 
     void enterAndEscapeKeepItOpenAndTheCacheFollowsTheLine() {
-        auto dialog = std::make_unique<CDlgDataPreprocess>(
-            *doc_, *ui_, GateSettings{1000, 10000, 24}, doc_->sampleInterval);
+        auto dialog = std::make_unique<PreprocessDialog>(*doc_, *ui_, GateSettings{1000, 10000, 24},
+                                                         doc_->sampleInterval);
         dialog->show();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QTest::keyClick(dialog.get(), Qt::Key_Return);
@@ -104,7 +104,7 @@ private slots:
     }
 
     void draggingARedMarkerMovesThatGateValueOnly() {
-        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        PreprocessDialog dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
         dialog.resize(1200, 800);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -148,7 +148,7 @@ private slots:
     // Each step of a drag shows on both charts at once, without waiting for the mouse to pass
     // over the other chart.
     void aDragOnOneChartShowsOnTheOtherAtOnce() {
-        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        PreprocessDialog dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
         dialog.resize(1200, 800);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -189,7 +189,7 @@ private slots:
     }
 
     void aTypedCountRebuildsTheListAndABadOneIsRefused() {
-        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
+        PreprocessDialog dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval);
         QLineEdit* count = dialog.gateField(PreprocessView::GateCount).edit();
         count->selectAll();
         QTest::keyClicks(count, "12");
@@ -206,7 +206,7 @@ private slots:
     // Typing into a gate field asks nothing; the field is checked when the user commits it: Enter,
     // leaving the field, or the arrows of the count. Each commit is checked once.
     void aGateFieldIsCheckedWhenCommittedNotAtEachKey() {
-        CDlgDataPreprocess dialog(*doc_, *ui_, {200, 10000, 24}, doc_->sampleInterval);
+        PreprocessDialog dialog(*doc_, *ui_, {200, 10000, 24}, doc_->sampleInterval);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QLineEdit* end = dialog.gateField(PreprocessView::GateEnd).edit();
@@ -265,7 +265,7 @@ private slots:
     // An advance export without a direction is refused while its dialog is open: the user
     // picks a direction and keeps everything typed.
     void anAdvanceWithoutADirectionIsRefusedWhileItsDialogIsOpen() {
-        CDlgAdvNew dialog(*ui_, "/data/fan.dat", "/data/fan.bln");
+        AdvanceExportDialog dialog(*ui_, "/data/fan.dat", "/data/fan.bln");
         dialog.show();
         QLineEdit* receiverTurns = nullptr;
         for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) {
@@ -315,8 +315,8 @@ private slots:
         std::filesystem::create_directories(settings);
         QVERIFY(SaveSettings(settings, AppSettings{}, ORVEX_SURFER));
         std::string surferPath;
-        CDlgDataPreprocess dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval, nullptr,
-                                  settings, &surferPath);
+        PreprocessDialog dialog(*doc_, *ui_, {1000, 10000, 24}, doc_->sampleInterval, nullptr,
+                                settings, &surferPath);
         dialog.show();
         QCOMPARE(dialog.surferPathEdit().text().toStdString(), std::string(ORVEX_SURFER));
         QVERIFY(ui_->messages.empty());
@@ -333,7 +333,8 @@ private slots:
             QTimer::singleShot(0, [] {
                 std::function<void()> accept = [&accept] {
                     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                        if (qobject_cast<CDlgNormalExport*>(d) || qobject_cast<CDlgAdvNew*>(d)) {
+                        if (qobject_cast<RoofFloorExportDialog*>(d) ||
+                            qobject_cast<AdvanceExportDialog*>(d)) {
                             d->accept();
                             return;
                         }

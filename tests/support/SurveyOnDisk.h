@@ -3,7 +3,7 @@
 #include "FakeUi.h"
 #include "ProjectBytes.h"
 #include "TempDir.h"
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/PointFile.h"
 
 #include <sstream>
@@ -65,7 +65,7 @@ inline std::string Describe(const SurveyStore& store) {
 
 inline std::string LoadAndDescribe(const std::filesystem::path& projectFile) {
     FakeUi ui;
-    COrvexDoc doc(ui);
+    ProjectDocument doc(ui);
     // A project that cannot be read describes as the empty store.
     static_cast<void>(doc.OpenProjectFile(projectFile));
     return Describe(doc.store);

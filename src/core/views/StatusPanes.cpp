@@ -1,7 +1,7 @@
 #include "views/StatusPanes.h"
 
 #include "survey/SurveyStore.h"
-#include "views/DecayView.h"
+#include "views/DecayCurvePresenter.h"
 
 #include <cstdio>
 
@@ -17,7 +17,7 @@ std::string Numbered(const char* format, long long value) {
 
 } // namespace
 
-std::array<std::string, 4> StatusPaneTexts(const DecayView& view) {
+std::array<std::string, 4> StatusPaneTexts(const DecayCurvePresenter& view) {
     const SelectionLevel level = view.selectionLevel;
     const SurveyLine* line = view.currentLine;
     const SurveyPoint* point = view.currentPoint;

@@ -5,10 +5,10 @@
 
 namespace orvex {
 
-class DecayView;
+class DecayCurvePresenter;
 
 // The texts of the four status-bar panes (line, point, measurement, data length) for the
 // decay view's selection.
-std::array<std::string, 4> StatusPaneTexts(const DecayView& view);
+std::array<std::string, 4> StatusPaneTexts(const DecayCurvePresenter& view);
 
 } // namespace orvex

@@ -14,7 +14,7 @@ enum class CurveType : int32_t { Voltage = 0, Normalised = 1, Current = 16 };
 
 // What the decay curve view draws: current, voltage or normalised voltage against time for the
 // selected line, point or measurement. It keeps no curve data; every draw reads the store.
-class DecayView {
+class DecayCurvePresenter {
 public:
     SurveyLine* currentLine = nullptr;
     SurveyPoint* currentPoint = nullptr;

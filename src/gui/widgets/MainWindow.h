@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 
 #include <QMainWindow>
@@ -14,23 +14,23 @@ class QSplitter;
 
 namespace orvex {
 
-class CMultiSegView;
-class COrvexPrjTree;
-class COrvexView;
+class ProfileView;
+class ProjectTree;
+class DecayCurveView;
 class UiServices;
 
 // The main window: menu, toolbar with the curve-type box and the three toggle buttons, status
 // bar, and the multi-channel view above the project tree and the decay curve view.
-class CMainFrame : public QMainWindow, public DocumentObserver {
+class MainWindow : public QMainWindow, public DocumentObserver {
     Q_OBJECT
 public:
-    CMainFrame(COrvexDoc& doc, UiServices& ui, std::filesystem::path programFolder,
+    MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path programFolder,
                QWidget* parent = nullptr);
-    ~CMainFrame() override;
+    ~MainWindow() override;
 
-    COrvexPrjTree& tree() const { return *tree_; }
-    COrvexView& decayView() const { return *decayView_; }
-    CMultiSegView& profileView() const { return *profileView_; }
+    ProjectTree& tree() const { return *tree_; }
+    DecayCurveView& decayView() const { return *decayView_; }
+    ProfileView& profileView() const { return *profileView_; }
     QComboBox& curveTypeBox() const { return *curveTypeBox_; }
     QPushButton& axisModeButton() const { return *axisModeButton_; }
     QPushButton& lineFoldButton() const { return *lineFoldButton_; }
@@ -71,7 +71,7 @@ private:
     void SaveSettingsFile(bool tellFailure = true);
     void FocusPane(int step);
 
-    COrvexDoc& doc_;
+    ProjectDocument& doc_;
     UiServices& ui_;
     std::filesystem::path programFolder_;
     AppSettings settings_;
@@ -81,9 +81,9 @@ private:
 
     QSplitter* outerSplitter_ = nullptr;
     QSplitter* innerSplitter_ = nullptr;
-    CMultiSegView* profileView_ = nullptr;
-    COrvexPrjTree* tree_ = nullptr;
-    COrvexView* decayView_ = nullptr;
+    ProfileView* profileView_ = nullptr;
+    ProjectTree* tree_ = nullptr;
+    DecayCurveView* decayView_ = nullptr;
     QComboBox* curveTypeBox_ = nullptr;
     QPushButton* axisModeButton_ = nullptr;
     QPushButton* lineFoldButton_ = nullptr;

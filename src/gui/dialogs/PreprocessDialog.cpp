@@ -1,8 +1,8 @@
-#include "dialogs/CDlgDataPreprocess.h"
+#include "dialogs/PreprocessDialog.h"
 
 #include "charts/QwtChart.h"
-#include "dialogs/CDlgNormalExport.h"
 #include "dialogs/ImageViewer.h"
+#include "dialogs/RoofFloorExportDialog.h"
 #include "widgets/UpDownField.h"
 
 #include <QCheckBox>
@@ -40,10 +40,10 @@ private:
 
 } // namespace
 
-CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSettings gates,
-                                       int32_t sampleInterval, QWidget* parent,
-                                       const std::filesystem::path& programFolder,
-                                       std::string* programSurferPath)
+PreprocessDialog::PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSettings gates,
+                                   int32_t sampleInterval, QWidget* parent,
+                                   const std::filesystem::path& programFolder,
+                                   std::string* programSurferPath)
     : QDialog(parent), upperChart_(new QwtChart(this)), lowerChart_(new QwtChart(this)), ui_(ui),
       logic_(doc, ui, *this, *upperChart_, *lowerChart_, gates, sampleInterval) {
     setWindowTitle(tr("数据预处理"));
@@ -56,8 +56,8 @@ CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSetti
     row->addWidget(BuildRightColumn(), 0);
     resize(1240, 790);
     // A drag on either chart changes both: each shows the change at once.
-    connect(upperChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
-    connect(lowerChart_, &QwtChart::mouseHandled, this, &CDlgDataPreprocess::Redraw);
+    connect(upperChart_, &QwtChart::mouseHandled, this, &PreprocessDialog::Redraw);
+    connect(lowerChart_, &QwtChart::mouseHandled, this, &PreprocessDialog::Redraw);
 
     Filling quiet(filling_);
     if (programSurferPath) {
@@ -69,13 +69,13 @@ CDlgDataPreprocess::CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSetti
     lowerChart_->RedrawIfChanged();
 }
 
-CDlgDataPreprocess::~CDlgDataPreprocess() {
+PreprocessDialog::~PreprocessDialog() {
     if (!closed_) {
         logic_.Close();
     }
 }
 
-QWidget* CDlgDataPreprocess::BuildRightColumn() {
+QWidget* PreprocessDialog::BuildRightColumn() {
     auto* column = new QWidget(this);
     column->setFixedWidth(230);
     auto* layout = new QVBoxLayout(column);
@@ -197,12 +197,12 @@ QWidget* CDlgDataPreprocess::BuildRightColumn() {
     return column;
 }
 
-void CDlgDataPreprocess::Redraw() {
+void PreprocessDialog::Redraw() {
     upperChart_->RedrawIfChanged();
     lowerChart_->RedrawIfChanged();
 }
 
-void CDlgDataPreprocess::SetLineItems(const std::vector<std::string>& items, int selected) {
+void PreprocessDialog::SetLineItems(const std::vector<std::string>& items, int selected) {
     Filling quiet(filling_);
     lineCombo_->clear();
     for (const auto& item : items) {
@@ -211,8 +211,8 @@ void CDlgDataPreprocess::SetLineItems(const std::vector<std::string>& items, int
     lineCombo_->setCurrentIndex(selected);
 }
 
-void CDlgDataPreprocess::SetPointItems(const std::string& root,
-                                       const std::vector<std::string>& points, int selected) {
+void PreprocessDialog::SetPointItems(const std::string& root,
+                                     const std::vector<std::string>& points, int selected) {
     Filling quiet(filling_);
     pointTree_->clear();
     auto* rootItem = new QTreeWidgetItem(pointTree_, {Q(root)});
@@ -226,7 +226,7 @@ void CDlgDataPreprocess::SetPointItems(const std::string& root,
     }
 }
 
-void CDlgDataPreprocess::SelectPointItem(int position) {
+void PreprocessDialog::SelectPointItem(int position) {
     QTreeWidgetItem* root = pointTree_->topLevelItem(0);
     if (root && position >= 0 && position < root->childCount()) {
         Filling quiet(filling_);
@@ -234,26 +234,26 @@ void CDlgDataPreprocess::SelectPointItem(int position) {
     }
 }
 
-void CDlgDataPreprocess::SetGateListItems(const std::vector<std::string>& items) {
+void PreprocessDialog::SetGateListItems(const std::vector<std::string>& items) {
     gateList_->clear();
     for (const auto& item : items) {
         new QTreeWidgetItem(gateList_, {Q(item)});
     }
 }
 
-std::string CDlgDataPreprocess::GateFieldText(Field field) const {
+std::string PreprocessDialog::GateFieldText(Field field) const {
     return gateFields_[field]->text().toStdString();
 }
 
-void CDlgDataPreprocess::SetGateFieldText(Field field, const std::string& text) {
+void PreprocessDialog::SetGateFieldText(Field field, const std::string& text) {
     gateFields_[field]->setText(Q(text));
 }
 
-void CDlgDataPreprocess::SetUpperAxisText(const std::string& text) {
+void PreprocessDialog::SetUpperAxisText(const std::string& text) {
     axisButton_->setText(Q(text));
 }
 
-void CDlgDataPreprocess::SetGateActionsEnabled(bool enabled) {
+void PreprocessDialog::SetGateActionsEnabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{gateFields_[0], gateFields_[1], gateFields_[2],
                                          manualCheck_, restoreCurrent_, restoreAll_}) {
@@ -261,32 +261,32 @@ void CDlgDataPreprocess::SetGateActionsEnabled(bool enabled) {
     }
 }
 
-std::optional<SectionSettings> CDlgDataPreprocess::AskRoofFloor(const std::string& dataFile) {
-    CDlgNormalExport dialog(ui_, dataFile, this);
+std::optional<SectionSettings> PreprocessDialog::AskRoofFloor(const std::string& dataFile) {
+    RoofFloorExportDialog dialog(ui_, dataFile, this);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
     return dialog.settings();
 }
 
-std::optional<SectionSettings> CDlgDataPreprocess::AskAdvance(const std::string& dataFile,
-                                                              const std::string& boundaryFile) {
-    CDlgAdvNew dialog(ui_, dataFile, boundaryFile, this);
+std::optional<SectionSettings> PreprocessDialog::AskAdvance(const std::string& dataFile,
+                                                            const std::string& boundaryFile) {
+    AdvanceExportDialog dialog(ui_, dataFile, boundaryFile, this);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
     return dialog.settings();
 }
 
-void CDlgDataPreprocess::ShowImage(const std::string& path) {
+void PreprocessDialog::ShowImage(const std::string& path) {
     auto* viewer = new ImageViewer(QString::fromStdString(path), this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->show();
 }
 
-void CDlgDataPreprocess::reject() {}
+void PreprocessDialog::reject() {}
 
-void CDlgDataPreprocess::keyPressEvent(QKeyEvent* event) {
+void PreprocessDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
         event->key() == Qt::Key_Escape) {
         event->accept();
@@ -295,7 +295,7 @@ void CDlgDataPreprocess::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CDlgDataPreprocess::closeEvent(QCloseEvent* event) {
+void PreprocessDialog::closeEvent(QCloseEvent* event) {
     logic_.Close();
     closed_ = true;
     event->accept();

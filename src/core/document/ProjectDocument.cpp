@@ -1,4 +1,4 @@
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 
 #include "formats/ProjectFile.h"
 #include "formats/SaveTransaction.h"
@@ -46,10 +46,10 @@ bool ReportPoint(ProgressWindow& progress, const char* line2, int32_t lineNumber
 
 } // namespace
 
-COrvexDoc::COrvexDoc(UiServices& ui) : createdTime(LocalSystemTime()), ui_(ui) {}
+ProjectDocument::ProjectDocument(UiServices& ui) : createdTime(LocalSystemTime()), ui_(ui) {}
 
-void COrvexDoc::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
-                                       PointRecord&& r) {
+void ProjectDocument::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
+                                             PointRecord&& r) {
     if (const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber)) {
         const auto count = static_cast<int32_t>(r.voltage1.size());
         AlignVoltages(r.voltage1.data(), r.voltage2.data(), count, point->zeroIndex);
@@ -70,24 +70,24 @@ void COrvexDoc::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, 
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
-void COrvexDoc::RemoveObserver(DocumentObserver* observer) {
+void ProjectDocument::RemoveObserver(DocumentObserver* observer) {
     std::erase(observers_, observer);
 }
 
-void COrvexDoc::Notify(void (DocumentObserver::*event)()) {
+void ProjectDocument::Notify(void (DocumentObserver::*event)()) {
     for (DocumentObserver* o : observers_) {
         (o->*event)();
     }
 }
 
-void COrvexDoc::SelectLine(int32_t lineNumber) {
+void ProjectDocument::SelectLine(int32_t lineNumber) {
     decayView.currentLine = store.FindLine(lineNumber);
     profileView.currentLine = decayView.currentLine;
     decayView.selectionLevel = SelectionLevel::Line;
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
-void COrvexDoc::SelectPoint(int32_t lineNumber, int32_t pointNumber) {
+void ProjectDocument::SelectPoint(int32_t lineNumber, int32_t pointNumber) {
     decayView.currentLine = store.FindLine(lineNumber);
     profileView.currentLine = decayView.currentLine;
     decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
@@ -95,7 +95,7 @@ void COrvexDoc::SelectPoint(int32_t lineNumber, int32_t pointNumber) {
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
-void COrvexDoc::SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+void ProjectDocument::SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
     decayView.currentLine = store.FindLine(lineNumber);
     profileView.currentLine = decayView.currentLine;
     decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
@@ -104,7 +104,7 @@ void COrvexDoc::SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
-void COrvexDoc::ResetForOpen() {
+void ProjectDocument::ResetForOpen() {
     decayView.timeStart = waveTimeStart;
     decayView.timeEnd = waveTimeEnd;
     ForgetSelection();
@@ -112,15 +112,15 @@ void COrvexDoc::ResetForOpen() {
     Notify(&DocumentObserver::ProjectReset);
 }
 
-void COrvexDoc::ForgetSelection() {
+void ProjectDocument::ForgetSelection() {
     decayView.currentLine = nullptr;
     decayView.currentPoint = nullptr;
     decayView.currentMeasurement = nullptr;
     profileView.currentLine = nullptr;
 }
 
-void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
-                              bool& folderReported) {
+void ProjectDocument::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
+                                    bool& folderReported) {
     if (!sources_.HasPointFolder()) {
         // One box per load, not one per point of a project whose data folder is gone.
         if (!folderReported) {
@@ -145,7 +145,7 @@ void COrvexDoc::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t re
     }
 }
 
-void COrvexDoc::ReadLineEntry(BodyReader& r, int32_t lineCount) {
+void ProjectDocument::ReadLineEntry(BodyReader& r, int32_t lineCount) {
     const std::optional<int32_t> lineNumber = r.file.ReadInt32();
     const std::optional<int32_t> pointCount = lineNumber ? r.file.ReadInt32() : std::nullopt;
     if (lineNumber) {
@@ -186,7 +186,7 @@ void COrvexDoc::ReadLineEntry(BodyReader& r, int32_t lineCount) {
     }
 }
 
-JobResult COrvexDoc::LoadProject() {
+JobResult ProjectDocument::LoadProject() {
     auto progress = StartProgress(ui_, text::kLoadTitle, text::kLoadLine1, false);
     std::error_code ec;
     if (!fs::is_directory(location_.Folder(), ec)) {
@@ -245,7 +245,7 @@ JobResult COrvexDoc::LoadProject() {
     return JobResult::Done;
 }
 
-JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder) {
+JobResult ProjectDocument::SaveProject(const fs::path& projectFile, bool replaceFolder) {
     auto progress = StartProgress(ui_, text::kSaveTitle, text::kSaveLine1, true);
     const fs::path folder = ProjectLocation(projectFile).DataFolder();
     SaveTransaction save(*files_, projectFile, folder, replaceFolder);
@@ -302,7 +302,7 @@ JobResult COrvexDoc::SaveProject(const fs::path& projectFile, bool replaceFolder
     return JobResult::Done;
 }
 
-JobResult COrvexDoc::OpenProject() {
+JobResult ProjectDocument::OpenProject() {
     const std::optional<std::string> chosen =
         ui_.ChooseOpenFile({text::kOpenTitle, text::kProjectFilter, "*.prj", "prj"});
     if (!chosen) {
@@ -311,7 +311,7 @@ JobResult COrvexDoc::OpenProject() {
     return OpenProjectFile(*chosen);
 }
 
-JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
+JobResult ProjectDocument::OpenProjectFile(const fs::path& path) {
     std::error_code ec;
     const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
     if (absolute.empty() || ec || !absolute.has_filename()) {
@@ -327,14 +327,14 @@ JobResult COrvexDoc::OpenProjectFile(const fs::path& path) {
     return LoadProject();
 }
 
-JobResult COrvexDoc::SaveProjectCommand() {
+JobResult ProjectDocument::SaveProjectCommand() {
     if (!location_.IsSet() || loadCancelled_) {
         return JobResult::Done;
     }
     return SaveProject(location_.ProjectFile(), false);
 }
 
-JobResult COrvexDoc::SaveProjectAs() {
+JobResult ProjectDocument::SaveProjectAs() {
     char name[64];
     std::snprintf(name, sizeof name, text::kDefaultProjectName, projectCounter);
     const std::optional<std::string> chosen = ui_.ChooseSaveFile(
@@ -345,7 +345,7 @@ JobResult COrvexDoc::SaveProjectAs() {
     return SaveProjectAsFile(*chosen);
 }
 
-JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
+JobResult ProjectDocument::SaveProjectAsFile(const fs::path& path) {
     std::error_code ec;
     const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
     const std::string name = ProjectLocation(absolute).Name();
@@ -373,7 +373,7 @@ JobResult COrvexDoc::SaveProjectAsFile(const fs::path& path) {
     return result;
 }
 
-JobResult COrvexDoc::PromptSave() {
+JobResult ProjectDocument::PromptSave() {
     if (modified == 0) {
         return JobResult::Done;
     }
@@ -385,7 +385,7 @@ JobResult COrvexDoc::PromptSave() {
 }
 
 // The views never keep a reference to what is deleted.
-void COrvexDoc::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
+void ProjectDocument::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
     const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
     if (point && decayView.currentPoint == point) {
         decayView.currentPoint = nullptr;
@@ -401,7 +401,7 @@ void COrvexDoc::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
-void COrvexDoc::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+void ProjectDocument::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
     const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
     const Measurement* m = store.FindMeasurement(lineNumber, pointNumber, index);
     if (m && decayView.currentMeasurement == m) {

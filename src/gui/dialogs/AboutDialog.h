@@ -5,10 +5,10 @@
 namespace orvex {
 
 // "关于 Norvalis": the program's name and version.
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 };
 
 // The program's icon, drawn by the program itself.

@@ -12,11 +12,11 @@ class UiServices;
 class UpDownField;
 
 // "多测道曲线参数设置": the time gates of the multi-channel view, with their list.
-class CDlgMultiSegSet : public QDialog, public DialogFields {
+class ProfileSettingsDialog : public QDialog, public DialogFields {
     Q_OBJECT
 public:
-    CDlgMultiSegSet(UiServices& ui, int32_t gateStart, int32_t gateEnd, int32_t gateCount,
-                    QWidget* parent = nullptr);
+    ProfileSettingsDialog(UiServices& ui, int32_t gateStart, int32_t gateEnd, int32_t gateCount,
+                          QWidget* parent = nullptr);
 
     int32_t gateStart() const { return logic_.gateStart; }
     int32_t gateEnd() const { return logic_.gateEnd; }

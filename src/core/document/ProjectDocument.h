@@ -7,8 +7,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 #include "survey/SurveyStore.h"
-#include "views/DecayView.h"
-#include "views/ProfileView.h"
+#include "views/DecayCurvePresenter.h"
+#include "views/ProfilePresenter.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,9 +41,9 @@ public:
 enum class [[nodiscard]] JobResult{Done, Cancelled, Failed};
 
 // The open project: the survey, where it lives on disk, and the load and save jobs.
-class COrvexDoc {
+class ProjectDocument {
 public:
-    explicit COrvexDoc(UiServices& ui);
+    explicit ProjectDocument(UiServices& ui);
 
     SurveyStore store;
     SystemTime createdTime;
@@ -60,8 +60,8 @@ public:
     int32_t gateCount = 24;
 
     // What the two curve views show; the document points them at the selection.
-    DecayView decayView;
-    ProfileView profileView{store};
+    DecayCurvePresenter decayView;
+    ProfilePresenter profileView{store};
 
     void AddObserver(DocumentObserver* observer) { observers_.push_back(observer); }
     void RemoveObserver(DocumentObserver* observer);

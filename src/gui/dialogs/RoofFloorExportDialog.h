@@ -32,10 +32,10 @@ private:
 };
 
 // "顶底板文件导出": the output file and the loops of a roof/floor section.
-class CDlgNormalExport : public QDialog {
+class RoofFloorExportDialog : public QDialog {
     Q_OBJECT
 public:
-    CDlgNormalExport(UiServices& ui, const std::string& file, QWidget* parent = nullptr);
+    RoofFloorExportDialog(UiServices& ui, const std::string& file, QWidget* parent = nullptr);
     const SectionSettings& settings() const { return settings_; }
     QLineEdit& fileEdit() const { return *file_; }
     void accept() override;
@@ -49,11 +49,11 @@ private:
 
 // "超前探文件导出": the data and boundary files, the loops, and the directions of the fan
 // drawn around the end of the roadway.
-class CDlgAdvNew : public QDialog {
+class AdvanceExportDialog : public QDialog {
     Q_OBJECT
 public:
-    CDlgAdvNew(UiServices& ui, const std::string& dataFile, const std::string& boundaryFile,
-               QWidget* parent = nullptr);
+    AdvanceExportDialog(UiServices& ui, const std::string& dataFile,
+                        const std::string& boundaryFile, QWidget* parent = nullptr);
     const SectionSettings& settings() const { return settings_; }
     QCheckBox& direction(int k) const { return *directions_[static_cast<size_t>(k)]; }
     void accept() override;

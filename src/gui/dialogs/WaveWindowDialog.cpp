@@ -1,4 +1,4 @@
-#include "dialogs/CDlgViewTime.h"
+#include "dialogs/WaveWindowDialog.h"
 
 #include "widgets/UpDownField.h"
 
@@ -9,7 +9,7 @@
 
 namespace orvex {
 
-CDlgViewTime::CDlgViewTime(UiServices& ui, int32_t start, int32_t end, QWidget* parent)
+WaveWindowDialog::WaveWindowDialog(UiServices& ui, int32_t start, int32_t end, QWidget* parent)
     : QDialog(parent), logic_(ui, *this) {
     setWindowTitle(tr("波形显示时间设置"));
     auto* grid = new QGridLayout(this);
@@ -34,15 +34,15 @@ CDlgViewTime::CDlgViewTime(UiServices& ui, int32_t start, int32_t end, QWidget* 
     logic_.Start();
 }
 
-std::string CDlgViewTime::FieldText(int field) const {
+std::string WaveWindowDialog::FieldText(int field) const {
     return fields_[field]->text().toStdString();
 }
 
-void CDlgViewTime::SetFieldText(int field, const std::string& text) {
+void WaveWindowDialog::SetFieldText(int field, const std::string& text) {
     fields_[field]->setText(QString::fromStdString(text));
 }
 
-void CDlgViewTime::accept() {
+void WaveWindowDialog::accept() {
     if (logic_.Accept()) {
         QDialog::accept();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenters/PreprocessDialog.h"
+#include "presenters/PreprocessPresenter.h"
 
 #include <QDialog>
 #include <filesystem>
@@ -13,21 +13,22 @@ class QTreeWidget;
 
 namespace orvex {
 
-class COrvexDoc;
+class ProjectDocument;
 class QwtChart;
 class UiServices;
 class UpDownField;
 
 // "数据预处理": one survey line at a time, its time gates and hand-corrected gate values.
-class CDlgDataPreprocess : public QDialog, public PreprocessView, public SectionDialogs {
+class PreprocessDialog : public QDialog, public PreprocessView, public SectionDialogs {
     Q_OBJECT
 public:
-    CDlgDataPreprocess(COrvexDoc& doc, UiServices& ui, GateSettings gates, int32_t sampleInterval,
-                       QWidget* parent = nullptr, const std::filesystem::path& programFolder = {},
-                       std::string* programSurferPath = nullptr);
-    ~CDlgDataPreprocess() override;
+    PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSettings gates,
+                     int32_t sampleInterval, QWidget* parent = nullptr,
+                     const std::filesystem::path& programFolder = {},
+                     std::string* programSurferPath = nullptr);
+    ~PreprocessDialog() override;
 
-    PreprocessDialog& logic() { return logic_; }
+    PreprocessPresenter& logic() { return logic_; }
     QwtChart& upperChart() const { return *upperChart_; }
     QwtChart& lowerChart() const { return *lowerChart_; }
     QComboBox& lineCombo() const { return *lineCombo_; }
@@ -83,7 +84,7 @@ private:
     UiServices& ui_;
     bool filling_ = false; // the dialog is writing into its controls
     bool closed_ = false;
-    PreprocessDialog logic_;
+    PreprocessPresenter logic_;
 };
 
 } // namespace orvex

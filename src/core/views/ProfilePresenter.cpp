@@ -1,4 +1,4 @@
-#include "views/ProfileView.h"
+#include "views/ProfilePresenter.h"
 
 #include "gates/GateTimes.h"
 #include "signal/SignalProcessing.h"
@@ -26,7 +26,7 @@ const Measurement* ReferenceMeasurement(const SurveyLine& line) {
 
 } // namespace
 
-void ProfileView::Draw(Chart& chart) {
+void ProfilePresenter::Draw(Chart& chart) {
     if (!drawEnabled) {
         return;
     }

@@ -2,14 +2,14 @@
 
 #include "charts/ChartView.h"
 #include "charts/QwtChart.h"
-#include "views/DecayView.h"
+#include "views/DecayCurvePresenter.h"
 
 namespace orvex {
 
 // The decay curve pane: current, voltage or normalised voltage of the selection.
-class COrvexView : public ChartView {
+class DecayCurveView : public ChartView {
 public:
-    explicit COrvexView(DecayView& view, QWidget* parent = nullptr)
+    explicit DecayCurveView(DecayCurvePresenter& view, QWidget* parent = nullptr)
         : ChartView([&view](QwtChart& chart) { view.Draw(chart); }, parent) {}
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenters/RawExportDialog.h"
+#include "presenters/RawExportPresenter.h"
 
 #include <QDialog>
 
@@ -14,13 +14,13 @@ namespace orvex {
 class UpDownField;
 
 // "原始数据导出": the normalised curves of a line as a CSV table.
-class CDlgRawDataExport : public QDialog, public RawExportView {
+class RawExportDialog : public QDialog, public RawExportView {
     Q_OBJECT
 public:
-    CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t start, int32_t end,
-                      const ProjectLocation& location, QWidget* parent = nullptr);
+    RawExportDialog(UiServices& ui, SurveyStore& store, int32_t start, int32_t end,
+                    const ProjectLocation& location, QWidget* parent = nullptr);
 
-    RawExportDialog& logic() { return logic_; }
+    RawExportPresenter& logic() { return logic_; }
     QComboBox& lineCombo() const { return *lineCombo_; }
     UpDownField& field(int f) const { return *fields_[f]; }
     QLineEdit& fileEdit() const { return *fileEdit_; }
@@ -40,7 +40,7 @@ private:
     QLineEdit* fileEdit_;
     QProgressBar* progress_;
     QLabel* result_;
-    RawExportDialog logic_;
+    RawExportPresenter logic_;
 };
 
 } // namespace orvex

@@ -10,10 +10,10 @@ class UiServices;
 class UpDownField;
 
 // "波形显示时间设置": the waveform time window of the decay view.
-class CDlgViewTime : public QDialog, public DialogFields {
+class WaveWindowDialog : public QDialog, public DialogFields {
     Q_OBJECT
 public:
-    CDlgViewTime(UiServices& ui, int32_t start, int32_t end, QWidget* parent = nullptr);
+    WaveWindowDialog(UiServices& ui, int32_t start, int32_t end, QWidget* parent = nullptr);
 
     int32_t timeStart() const { return logic_.timeStart; }
     int32_t timeEnd() const { return logic_.timeEnd; }

@@ -13,7 +13,7 @@
 
 namespace orvex {
 
-class COrvexDoc;
+class ProjectDocument;
 class UiServices;
 struct SurveyLine;
 struct SurveyPoint;
@@ -50,13 +50,13 @@ public:
 // current point's curve with its gate values on the upper chart, one curve per gate across the
 // line on the lower chart, gate values dragged by hand and restored, and the per-line gate
 // cache files. It reads the survey and never changes it.
-class PreprocessDialog {
+class PreprocessPresenter {
 public:
-    PreprocessDialog(COrvexDoc& doc, UiServices& ui, PreprocessView& view, Chart& upper,
-                     Chart& lower, GateSettings settings, int32_t sampleInterval);
-    ~PreprocessDialog();
-    PreprocessDialog(const PreprocessDialog&) = delete;
-    PreprocessDialog& operator=(const PreprocessDialog&) = delete;
+    PreprocessPresenter(ProjectDocument& doc, UiServices& ui, PreprocessView& view, Chart& upper,
+                        Chart& lower, GateSettings settings, int32_t sampleInterval);
+    ~PreprocessPresenter();
+    PreprocessPresenter(const PreprocessPresenter&) = delete;
+    PreprocessPresenter& operator=(const PreprocessPresenter&) = delete;
 
     // Where Surfer is looked for and kept: the settings file's folder and the program-wide
     // Surfer path. Without them the dialog works without Surfer.
@@ -98,23 +98,23 @@ public:
 private:
     class UpperMouseHandler : public ChartMouseListener {
     public:
-        explicit UpperMouseHandler(PreprocessDialog& d) : d_(d) {}
+        explicit UpperMouseHandler(PreprocessPresenter& d) : d_(d) {}
         void OnChartMouseDown(int button, int x, int y) override;
         void OnChartMouseMove(int x, int y) override;
         void OnChartMouseUp(int button, int x, int y) override;
 
     private:
-        PreprocessDialog& d_;
+        PreprocessPresenter& d_;
     };
     class LowerMouseHandler : public ChartMouseListener {
     public:
-        explicit LowerMouseHandler(PreprocessDialog& d) : d_(d) {}
+        explicit LowerMouseHandler(PreprocessPresenter& d) : d_(d) {}
         void OnChartMouseDown(int button, int x, int y) override;
         void OnChartMouseMove(int x, int y) override;
         void OnChartMouseUp(int button, int x, int y) override;
 
     private:
-        PreprocessDialog& d_;
+        PreprocessPresenter& d_;
     };
 
     // The line as the dialog opens on it: its curves, and its gates for the settings in force
@@ -144,7 +144,7 @@ private:
     bool FinishExport(const SectionOutcome& outcome, const std::string& script,
                       const std::string& sectionFile, SectionDialogs& dialogs);
 
-    COrvexDoc& doc_;
+    ProjectDocument& doc_;
     UiServices& ui_;
     PreprocessView& view_;
     Chart& upper_;

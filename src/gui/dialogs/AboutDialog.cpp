@@ -1,4 +1,4 @@
-#include "dialogs/CAboutDlg.h"
+#include "dialogs/AboutDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -29,7 +29,7 @@ QIcon ProgramIcon() {
     return QIcon(pm);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("关于 Norvalis"));
     auto* icon = new QLabel(this);
     icon->setPixmap(ProgramIcon().pixmap(32, 32));

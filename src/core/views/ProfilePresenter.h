@@ -11,9 +11,9 @@ struct SurveyLine;
 
 // The multi-channel profile of one line: the normalised voltage of every point at each time
 // gate, one curve per gate, point number along the horizontal axis.
-class ProfileView {
+class ProfilePresenter {
 public:
-    explicit ProfileView(SurveyStore& store) : store_(store) {}
+    explicit ProfilePresenter(SurveyStore& store) : store_(store) {}
 
     SurveyLine* currentLine = nullptr;
     int32_t gateStart = 100;

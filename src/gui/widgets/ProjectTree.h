@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "widgets/TreeIcons.h"
 
 #include <QTreeWidget>
@@ -10,11 +10,11 @@ namespace orvex {
 // The project tree: the project, its lines, their points and the points' measurements, filled
 // as the project loads. Selecting an item points both curve views at it; a point or a
 // measurement can be deleted from its right-click menu.
-class COrvexPrjTree : public QTreeWidget, public DocumentObserver {
+class ProjectTree : public QTreeWidget, public DocumentObserver {
     Q_OBJECT
 public:
-    explicit COrvexPrjTree(COrvexDoc& doc, QWidget* parent = nullptr);
-    ~COrvexPrjTree() override;
+    explicit ProjectTree(ProjectDocument& doc, QWidget* parent = nullptr);
+    ~ProjectTree() override;
 
     QTreeWidgetItem* rootItem() const { return root_; }
     static TreeItemKind Kind(const QTreeWidgetItem* item);
@@ -48,7 +48,7 @@ private:
     QTreeWidgetItem* AppendItem(QTreeWidgetItem* parent, TreeItemKind kind, int32_t number);
     static QTreeWidgetItem* FindChild(QTreeWidgetItem* parent, const QString& text);
 
-    COrvexDoc& doc_;
+    ProjectDocument& doc_;
     QTreeWidgetItem* root_ = nullptr;
 };
 

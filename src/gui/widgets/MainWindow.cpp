@@ -1,17 +1,17 @@
-#include "widgets/CMainFrame.h"
+#include "widgets/MainWindow.h"
 
-#include "charts/CMultiSegView.h"
-#include "charts/COrvexView.h"
-#include "dialogs/CAboutDlg.h"
-#include "dialogs/CDlgDataPreprocess.h"
-#include "dialogs/CDlgMultiSegSet.h"
-#include "dialogs/CDlgRawDataExport.h"
-#include "dialogs/CDlgViewTime.h"
+#include "charts/DecayCurveView.h"
+#include "charts/ProfileView.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/PreprocessDialog.h"
+#include "dialogs/ProfileSettingsDialog.h"
+#include "dialogs/RawExportDialog.h"
+#include "dialogs/WaveWindowDialog.h"
 #include "platform/Gbk.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
 #include "views/StatusPanes.h"
-#include "widgets/COrvexPrjTree.h"
+#include "widgets/ProjectTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,7 +39,7 @@ QString Q(const char* s) {
 
 } // namespace
 
-CMainFrame::CMainFrame(COrvexDoc& doc, UiServices& ui, std::filesystem::path programFolder,
+MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path programFolder,
                        QWidget* parent)
     : QMainWindow(parent), doc_(doc), ui_(ui), programFolder_(std::move(programFolder)) {
     setWindowTitle(Q(text::kWindowTitle));
@@ -56,17 +56,17 @@ CMainFrame::CMainFrame(COrvexDoc& doc, UiServices& ui, std::filesystem::path pro
     resize(1200, 800);
 }
 
-CMainFrame::~CMainFrame() {
+MainWindow::~MainWindow() {
     doc_.RemoveObserver(this);
     SaveSettingsFile(false); // at shutdown there is nobody left to tell
 }
 
-void CMainFrame::BuildPanes() {
+void MainWindow::BuildPanes() {
     outerSplitter_ = new QSplitter(Qt::Vertical, this);
-    profileView_ = new CMultiSegView(doc_.profileView, outerSplitter_);
+    profileView_ = new ProfileView(doc_.profileView, outerSplitter_);
     innerSplitter_ = new QSplitter(Qt::Horizontal, outerSplitter_);
-    tree_ = new COrvexPrjTree(doc_, innerSplitter_);
-    decayView_ = new COrvexView(doc_.decayView, innerSplitter_);
+    tree_ = new ProjectTree(doc_, innerSplitter_);
+    decayView_ = new DecayCurveView(doc_.decayView, innerSplitter_);
     outerSplitter_->setSizes({250, 550});
     outerSplitter_->setStretchFactor(1, 1);
     // 150 pixels, or what the deepest label needs with today's fonts.
@@ -76,11 +76,11 @@ void CMainFrame::BuildPanes() {
     innerSplitter_->setStretchFactor(1, 1);
     innerSplitter_->setFrameShape(QFrame::StyledPanel);
     setCentralWidget(outerSplitter_);
-    connect(tree_, &COrvexPrjTree::selectionShown, this, &CMainFrame::RefreshStatusPanes);
+    connect(tree_, &ProjectTree::selectionShown, this, &MainWindow::RefreshStatusPanes);
 }
 
-void CMainFrame::BuildMenus() {
-    auto add = [this](QMenu* menu, const char* text, void (CMainFrame::*slot)(),
+void MainWindow::BuildMenus() {
+    auto add = [this](QMenu* menu, const char* text, void (MainWindow::*slot)(),
                       QKeySequence key = {}) {
         QAction* a = menu->addAction(Q(text));
         a->setShortcut(key);
@@ -88,30 +88,30 @@ void CMainFrame::BuildMenus() {
         return a;
     };
     QMenu* file = menuBar()->addMenu(Q("文件(&F)"));
-    add(file, "打开工程(&O)", &CMainFrame::OnOpen, QKeySequence("Ctrl+O"))
+    add(file, "打开工程(&O)", &MainWindow::OnOpen, QKeySequence("Ctrl+O"))
         ->setStatusTip(Q("打开现有工程"));
-    add(file, "保存工程(&S)", &CMainFrame::OnSave, QKeySequence("Ctrl+S"))
+    add(file, "保存工程(&S)", &MainWindow::OnSave, QKeySequence("Ctrl+S"))
         ->setStatusTip(Q("保存活动工程"));
-    add(file, "保存工程为(&A)", &CMainFrame::OnSaveAs)->setStatusTip(Q("用新名称保存活动工程"));
+    add(file, "保存工程为(&A)", &MainWindow::OnSaveAs)->setStatusTip(Q("用新名称保存活动工程"));
     file->addSeparator();
-    add(file, "退出(&X)", &CMainFrame::OnExit)->setStatusTip(Q("退出应用程序；提示保存文档"));
+    add(file, "退出(&X)", &MainWindow::OnExit)->setStatusTip(Q("退出应用程序；提示保存文档"));
 
     QMenu* params = menuBar()->addMenu(Q("参数设置(&P)"));
-    add(params, "波形显示", &CMainFrame::OnWaveTime)->setStatusTip(Q("设置波形时间起点、终点"));
-    add(params, "多测道显示", &CMainFrame::OnMultiSeg)->setStatusTip(Q("设置多测道参数"));
+    add(params, "波形显示", &MainWindow::OnWaveTime)->setStatusTip(Q("设置波形时间起点、终点"));
+    add(params, "多测道显示", &MainWindow::OnMultiSeg)->setStatusTip(Q("设置多测道参数"));
 
     QMenu* data = menuBar()->addMenu(Q("数据操作(&D)"));
-    add(data, "数据导出(&E)", &CMainFrame::OnDataPreprocess);
-    add(data, "原始数据导出(&D)", &CMainFrame::OnRawDataExport);
+    add(data, "数据导出(&E)", &MainWindow::OnDataPreprocess);
+    add(data, "原始数据导出(&D)", &MainWindow::OnRawDataExport);
 
     QMenu* help = menuBar()->addMenu(Q("帮助(&H)"));
-    add(help, "关于 Norvalis(&A)...", &CMainFrame::OnAbout)
+    add(help, "关于 Norvalis(&A)...", &MainWindow::OnAbout)
         ->setStatusTip(Q("显示程序信息、版本号和版权"));
 
     // New is Open; F6 and Shift+F6 move between the panes.
     auto* newProject = new QAction(this);
     newProject->setShortcut(QKeySequence("Ctrl+N"));
-    connect(newProject, &QAction::triggered, this, &CMainFrame::OnOpen);
+    connect(newProject, &QAction::triggered, this, &MainWindow::OnOpen);
     auto* nextPane = new QAction(this);
     nextPane->setShortcut(QKeySequence(Qt::Key_F6));
     connect(nextPane, &QAction::triggered, this, [this] { FocusPane(1); });
@@ -121,21 +121,21 @@ void CMainFrame::BuildMenus() {
     addActions({newProject, nextPane, previousPane});
 }
 
-void CMainFrame::BuildToolBar() {
+void MainWindow::BuildToolBar() {
     QToolBar* bar = addToolBar(Q("工具栏"));
     bar->setObjectName("mainToolBar");
     bar->setIconSize(QSize(16, 16));
     QFont toolFont("Arial");
     toolFont.setPointSize(8);
-    auto button = [&](QStyle::StandardPixmap icon, const char* tip, void (CMainFrame::*slot)()) {
+    auto button = [&](QStyle::StandardPixmap icon, const char* tip, void (MainWindow::*slot)()) {
         QAction* a = bar->addAction(style()->standardIcon(icon), Q(tip));
         connect(a, &QAction::triggered, this, slot);
     };
-    button(QStyle::SP_DialogOpenButton, "打开", &CMainFrame::OnOpen);
-    button(QStyle::SP_DialogSaveButton, "保存", &CMainFrame::OnSave);
+    button(QStyle::SP_DialogOpenButton, "打开", &MainWindow::OnOpen);
+    button(QStyle::SP_DialogSaveButton, "保存", &MainWindow::OnSave);
     bar->addSeparator();
-    button(QStyle::SP_MediaSeekForward, "波形时间设置", &CMainFrame::OnWaveTime);
-    button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", &CMainFrame::OnMultiSeg);
+    button(QStyle::SP_MediaSeekForward, "波形时间设置", &MainWindow::OnWaveTime);
+    button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", &MainWindow::OnMultiSeg);
     bar->addSeparator();
 
     auto* label = new QLabel(Q("曲线类型"), bar);
@@ -148,11 +148,11 @@ void CMainFrame::BuildToolBar() {
     curveTypeBox_->setMinimumWidth(105);
     curveTypeBox_->setFocusPolicy(Qt::NoFocus);
     connect(curveTypeBox_, QOverload<int>::of(&QComboBox::activated), this,
-            &CMainFrame::OnCurveType);
+            &MainWindow::OnCurveType);
     bar->addWidget(curveTypeBox_);
     bar->addSeparator();
 
-    auto toggle = [&](const char* text, int width, void (CMainFrame::*slot)()) {
+    auto toggle = [&](const char* text, int width, void (MainWindow::*slot)()) {
         auto* b = new QPushButton(Q(text), bar);
         b->setFont(toolFont);
         b->setMinimumWidth(width);
@@ -161,14 +161,14 @@ void CMainFrame::BuildToolBar() {
         bar->addWidget(b);
         return b;
     };
-    axisModeButton_ = toggle("普通坐标", 80, &CMainFrame::OnAxisMode);
-    lineFoldButton_ = toggle("收起线数据", 100, &CMainFrame::OnLineFold);
-    pointFoldButton_ = toggle("收起点数据", 100, &CMainFrame::OnPointFold);
+    axisModeButton_ = toggle("普通坐标", 80, &MainWindow::OnAxisMode);
+    lineFoldButton_ = toggle("收起线数据", 100, &MainWindow::OnLineFold);
+    pointFoldButton_ = toggle("收起点数据", 100, &MainWindow::OnPointFold);
     bar->addSeparator();
-    button(QStyle::SP_MessageBoxInformation, "关于", &CMainFrame::OnAbout);
+    button(QStyle::SP_MessageBoxInformation, "关于", &MainWindow::OnAbout);
 }
 
-void CMainFrame::BuildStatusBar() {
+void MainWindow::BuildStatusBar() {
     const char* initial[] = {"线号 ", "点号", "测量", "数据长度 "};
     for (size_t i = 0; i < statusPanes_.size(); ++i) {
         statusPanes_[i] = new QLabel(Q(initial[i]), this);
@@ -179,7 +179,7 @@ void CMainFrame::BuildStatusBar() {
     statusBar()->showMessage(Q("就绪"));
 }
 
-void CMainFrame::ApplySettings() {
+void MainWindow::ApplySettings() {
     doc_.waveTimeStart = settings_.waveTimeStart;
     doc_.waveTimeEnd = settings_.waveTimeEnd;
     doc_.gateStart = settings_.gateStart;
@@ -192,7 +192,7 @@ void CMainFrame::ApplySettings() {
     doc_.profileView.gateCount = settings_.gateCount;
 }
 
-void CMainFrame::SaveSettingsFile(bool tellFailure) {
+void MainWindow::SaveSettingsFile(bool tellFailure) {
     if (!SaveSettings(programFolder_, settings_, surferPath_) && tellFailure) {
         ui_.ShowMessage(text::kSettingsFailed + (programFolder_ / kSettingsFileName).string(),
                         text::kAppName, MessageButtons::Ok);
@@ -200,23 +200,23 @@ void CMainFrame::SaveSettingsFile(bool tellFailure) {
 }
 
 // The document tells the user of every failure of its jobs; the window has nothing to add.
-void CMainFrame::OnOpen() {
+void MainWindow::OnOpen() {
     static_cast<void>(doc_.OpenProject());
     // The views now show the last measurement read, or nothing; the status bar follows them.
     RefreshStatusPanes();
 }
-void CMainFrame::OnSave() {
+void MainWindow::OnSave() {
     static_cast<void>(doc_.SaveProjectCommand());
 }
-void CMainFrame::OnSaveAs() {
+void MainWindow::OnSaveAs() {
     static_cast<void>(doc_.SaveProjectAs());
 }
-void CMainFrame::OnExit() {
+void MainWindow::OnExit() {
     close();
 }
 
-void CMainFrame::OnWaveTime() {
-    CDlgViewTime dialog(ui_, settings_.waveTimeStart, settings_.waveTimeEnd, this);
+void MainWindow::OnWaveTime() {
+    WaveWindowDialog dialog(ui_, settings_.waveTimeStart, settings_.waveTimeEnd, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -228,8 +228,9 @@ void CMainFrame::OnWaveTime() {
     SaveSettingsFile();
 }
 
-void CMainFrame::OnMultiSeg() {
-    CDlgMultiSegSet dialog(ui_, settings_.gateStart, settings_.gateEnd, settings_.gateCount, this);
+void MainWindow::OnMultiSeg() {
+    ProfileSettingsDialog dialog(ui_, settings_.gateStart, settings_.gateEnd, settings_.gateCount,
+                                 this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -240,43 +241,43 @@ void CMainFrame::OnMultiSeg() {
     SaveSettingsFile();
 }
 
-void CMainFrame::OnDataPreprocess() {
-    CDlgDataPreprocess dialog(doc_, ui_,
-                              {settings_.gateStart, settings_.gateEnd, settings_.gateCount},
-                              doc_.sampleInterval, this, programFolder_, &surferPath_);
+void MainWindow::OnDataPreprocess() {
+    PreprocessDialog dialog(doc_, ui_,
+                            {settings_.gateStart, settings_.gateEnd, settings_.gateCount},
+                            doc_.sampleInterval, this, programFolder_, &surferPath_);
     dialog.exec();
 }
 
-void CMainFrame::OnRawDataExport() {
-    CDlgRawDataExport dialog(ui_, doc_.store, settings_.waveTimeStart, settings_.waveTimeEnd,
-                             doc_.Location(), this);
+void MainWindow::OnRawDataExport() {
+    RawExportDialog dialog(ui_, doc_.store, settings_.waveTimeStart, settings_.waveTimeEnd,
+                           doc_.Location(), this);
     dialog.exec();
 }
 
-void CMainFrame::OnAbout() {
-    CAboutDlg dialog(this);
+void MainWindow::OnAbout() {
+    AboutDialog dialog(this);
     dialog.exec();
 }
 
-void CMainFrame::OnAxisMode() {
+void MainWindow::OnAxisMode() {
     doc_.decayView.logAxes = !doc_.decayView.logAxes;
     axisModeButton_->setText(Q(doc_.decayView.logAxes ? "对数坐标" : "普通坐标"));
     UpdateAllViews();
 }
 
-void CMainFrame::OnLineFold() {
+void MainWindow::OnLineFold() {
     linesFolded_ = !linesFolded_;
     lineFoldButton_->setText(Q(linesFolded_ ? "展开线数据" : "收起线数据"));
     tree_->FoldLines(linesFolded_);
 }
 
-void CMainFrame::OnPointFold() {
+void MainWindow::OnPointFold() {
     pointsFolded_ = !pointsFolded_;
     pointFoldButton_->setText(Q(pointsFolded_ ? "展开点数据" : "收起点数据"));
     tree_->FoldPoints(pointsFolded_);
 }
 
-void CMainFrame::OnCurveType(int item) {
+void MainWindow::OnCurveType(int item) {
     if (item < 0 || item > 2) {
         return;
     }
@@ -284,13 +285,13 @@ void CMainFrame::OnCurveType(int item) {
     UpdateAllViews();
 }
 
-void CMainFrame::NextCurveType() {
+void MainWindow::NextCurveType() {
     const int next = (curveTypeBox_->currentIndex() + 1) % curveTypeBox_->count();
     curveTypeBox_->setCurrentIndex(next);
     OnCurveType(next);
 }
 
-void CMainFrame::RefreshStatusPanes() {
+void MainWindow::RefreshStatusPanes() {
     const auto texts = StatusPaneTexts(doc_.decayView);
     for (size_t i = 0; i < texts.size(); ++i) {
         const auto bytes = static_cast<int>(Utf8ToGbk(texts[i]).size());
@@ -299,14 +300,14 @@ void CMainFrame::RefreshStatusPanes() {
     }
 }
 
-void CMainFrame::UpdateAllViews() {
+void MainWindow::UpdateAllViews() {
     decayView_->Invalidate();
     profileView_->Invalidate();
 }
 
 // The store was emptied: before a project is read, and when a load was cancelled. Nothing of
 // what the views drew before stays on the screen.
-void CMainFrame::ProjectReset() {
+void MainWindow::ProjectReset() {
     decayView_->Clear();
     profileView_->Clear();
     linesFolded_ = false;
@@ -315,7 +316,7 @@ void CMainFrame::ProjectReset() {
     pointFoldButton_->setText(Q("收起点数据"));
 }
 
-void CMainFrame::FocusPane(int step) {
+void MainWindow::FocusPane(int step) {
     QWidget* panes[] = {profileView_, tree_, decayView_};
     int current = 0;
     for (int i = 0; i < 3; ++i) {
@@ -328,7 +329,7 @@ void CMainFrame::FocusPane(int step) {
     target->setFocus();
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A save the user asked for that failed keeps the window open: closing would lose the
     // changes. Declining to save closes it, as it always did.
     if (doc_.PromptSave() == JobResult::Failed) {
@@ -338,7 +339,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void CMainFrame::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F2) {
         NextCurveType();
         return;

@@ -1,4 +1,4 @@
-#include "widgets/COrvexPrjTree.h"
+#include "widgets/ProjectTree.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -24,7 +24,7 @@ int32_t Number(const QTreeWidgetItem* item) {
 
 } // namespace
 
-COrvexPrjTree::COrvexPrjTree(COrvexDoc& doc, QWidget* parent) : QTreeWidget(parent), doc_(doc) {
+ProjectTree::ProjectTree(ProjectDocument& doc, QWidget* parent) : QTreeWidget(parent), doc_(doc) {
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(true);
@@ -40,15 +40,15 @@ COrvexPrjTree::COrvexPrjTree(COrvexDoc& doc, QWidget* parent) : QTreeWidget(pare
             [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
 }
 
-COrvexPrjTree::~COrvexPrjTree() {
+ProjectTree::~ProjectTree() {
     doc_.RemoveObserver(this);
 }
 
-TreeItemKind COrvexPrjTree::Kind(const QTreeWidgetItem* item) {
+TreeItemKind ProjectTree::Kind(const QTreeWidgetItem* item) {
     return static_cast<TreeItemKind>(item->data(0, kKindRole).toInt());
 }
 
-void COrvexPrjTree::ResetTree() {
+void ProjectTree::ResetTree() {
     const QSignalBlocker quiet(this);
     clear();
     root_ = nullptr;
@@ -61,8 +61,8 @@ void COrvexPrjTree::ResetTree() {
     }
 }
 
-QTreeWidgetItem* COrvexPrjTree::AppendItem(QTreeWidgetItem* parent, TreeItemKind kind,
-                                           int32_t number) {
+QTreeWidgetItem* ProjectTree::AppendItem(QTreeWidgetItem* parent, TreeItemKind kind,
+                                         int32_t number) {
     auto* item = new QTreeWidgetItem(parent, {Label(kind, number)});
     item->setIcon(0, TreeIcon(kind));
     item->setData(0, kKindRole, static_cast<int>(kind));
@@ -71,7 +71,7 @@ QTreeWidgetItem* COrvexPrjTree::AppendItem(QTreeWidgetItem* parent, TreeItemKind
     return item;
 }
 
-QTreeWidgetItem* COrvexPrjTree::FindChild(QTreeWidgetItem* parent, const QString& text) {
+QTreeWidgetItem* ProjectTree::FindChild(QTreeWidgetItem* parent, const QString& text) {
     for (int i = 0; i < parent->childCount(); ++i) {
         if (parent->child(i)->text(0) == text) {
             return parent->child(i);
@@ -80,7 +80,7 @@ QTreeWidgetItem* COrvexPrjTree::FindChild(QTreeWidgetItem* parent, const QString
     return nullptr;
 }
 
-void COrvexPrjTree::AddMeasurementItem(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+void ProjectTree::AddMeasurementItem(int32_t lineNumber, int32_t pointNumber, int32_t index) {
     if (!root_) {
         ResetTree();
         if (!root_) {
@@ -103,13 +103,13 @@ void COrvexPrjTree::AddMeasurementItem(int32_t lineNumber, int32_t pointNumber, 
     AppendItem(point, TreeItemKind::Measurement, index);
 }
 
-void COrvexPrjTree::RenameRoot(const QString& name) {
+void ProjectTree::RenameRoot(const QString& name) {
     if (root_) {
         root_->setText(0, name);
     }
 }
 
-void COrvexPrjTree::FoldLines(bool fold) {
+void ProjectTree::FoldLines(bool fold) {
     if (!root_) {
         return;
     }
@@ -118,7 +118,7 @@ void COrvexPrjTree::FoldLines(bool fold) {
     }
 }
 
-void COrvexPrjTree::FoldPoints(bool fold) {
+void ProjectTree::FoldPoints(bool fold) {
     if (!root_) {
         return;
     }
@@ -130,7 +130,7 @@ void COrvexPrjTree::FoldPoints(bool fold) {
     }
 }
 
-void COrvexPrjTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
+void ProjectTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
     if (current) {
         switch (Kind(current)) {
         case TreeItemKind::Line:
@@ -150,7 +150,7 @@ void COrvexPrjTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
     emit selectionShown();
 }
 
-bool COrvexPrjTree::DeleteSelected() {
+bool ProjectTree::DeleteSelected() {
     QTreeWidgetItem* item = currentItem();
     if (!item) {
         return false;
@@ -171,7 +171,7 @@ bool COrvexPrjTree::DeleteSelected() {
     return true;
 }
 
-void COrvexPrjTree::contextMenuEvent(QContextMenuEvent* event) {
+void ProjectTree::contextMenuEvent(QContextMenuEvent* event) {
     const QTreeWidgetItem* item = currentItem();
     if (!item || (Kind(item) != TreeItemKind::Point && Kind(item) != TreeItemKind::Measurement)) {
         return;

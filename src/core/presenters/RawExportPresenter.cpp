@@ -1,4 +1,4 @@
-#include "presenters/RawExportDialog.h"
+#include "presenters/RawExportPresenter.h"
 
 #include "services/UiServices.h"
 #include "survey/SurveyStore.h"
@@ -15,8 +15,8 @@ constexpr const char* kExportFailed = "导出失败";
 
 } // namespace
 
-RawExportDialog::RawExportDialog(UiServices& ui, RawExportView& view, SurveyStore& store,
-                                 int32_t start, int32_t end, const ProjectLocation& location)
+RawExportPresenter::RawExportPresenter(UiServices& ui, RawExportView& view, SurveyStore& store,
+                                       int32_t start, int32_t end, const ProjectLocation& location)
     : IntegerFieldDialog(ui, view), rawStartTime(start), rawEndTime(end), view_(view),
       store_(store) {
     projectName_ = location.Name();
@@ -27,12 +27,12 @@ RawExportDialog::RawExportDialog(UiServices& ui, RawExportView& view, SurveyStor
     }
 }
 
-std::string RawExportDialog::DefaultName() const {
+std::string RawExportPresenter::DefaultName() const {
     return RawCsvFileName(projectName_, rawLine ? rawLine->lineNumber : 0, rawStartTime,
                           rawEndTime);
 }
 
-void RawExportDialog::FollowDefaultName() {
+void RawExportPresenter::FollowDefaultName() {
     if (ownFile_ || !rawLine) {
         return;
     }
@@ -43,18 +43,18 @@ void RawExportDialog::FollowDefaultName() {
     }
 }
 
-void RawExportDialog::ClearOutcome() {
+void RawExportPresenter::ClearOutcome() {
     view_.SetProgress(0);
     view_.SetResultText("");
 }
 
-void RawExportDialog::Show() {
+void RawExportPresenter::Show() {
     ShowValues();
     view_.SetFileText(rawFile);
     ClearOutcome();
 }
 
-std::vector<std::string> RawExportDialog::LineItems() const {
+std::vector<std::string> RawExportPresenter::LineItems() const {
     std::vector<std::string> items;
     for (const auto& line : store_.lines) {
         char text[32];
@@ -64,7 +64,7 @@ std::vector<std::string> RawExportDialog::LineItems() const {
     return items;
 }
 
-void RawExportDialog::SelectLine(int index) {
+void RawExportPresenter::SelectLine(int index) {
     if (store_.lines.empty()) {
         return;
     }
@@ -74,7 +74,7 @@ void RawExportDialog::SelectLine(int index) {
     ClearOutcome();
 }
 
-void RawExportDialog::OnUpDown(Field field, bool up) {
+void RawExportPresenter::OnUpDown(Field field, bool up) {
     TakeValues(false);
     int32_t& v = field == Start ? rawStartTime : rawEndTime;
     if (up && v < INT32_MAX) {
@@ -88,7 +88,7 @@ void RawExportDialog::OnUpDown(Field field, bool up) {
 }
 
 // A field that is not an integer is left alone here; Export refuses it.
-void RawExportDialog::OnFieldCommitted() {
+void RawExportPresenter::OnFieldCommitted() {
     const int32_t start = rawStartTime;
     const int32_t end = rawEndTime;
     if (TakeValues(false) && (rawStartTime != start || rawEndTime != end)) {
@@ -97,7 +97,7 @@ void RawExportDialog::OnFieldCommitted() {
     }
 }
 
-void RawExportDialog::OnFileEdited(const std::string& text) {
+void RawExportPresenter::OnFileEdited(const std::string& text) {
     if (text == rawFile) {
         return;
     }
@@ -106,7 +106,7 @@ void RawExportDialog::OnFileEdited(const std::string& text) {
     ClearOutcome();
 }
 
-bool RawExportDialog::Browse() {
+bool RawExportPresenter::Browse() {
     if (!rawLine) {
         return false;
     }
@@ -125,7 +125,7 @@ bool RawExportDialog::Browse() {
     return true;
 }
 
-RawExportResult RawExportDialog::Export() {
+RawExportResult RawExportPresenter::Export() {
     ClearOutcome();
     if (!TakeValues(true)) {
         return RawExportResult::NotRun;

@@ -1,4 +1,4 @@
-#include "dialogs/CDlgMultiSegSet.h"
+#include "dialogs/ProfileSettingsDialog.h"
 
 #include "widgets/UpDownField.h"
 
@@ -10,8 +10,8 @@
 
 namespace orvex {
 
-CDlgMultiSegSet::CDlgMultiSegSet(UiServices& ui, int32_t gateStart, int32_t gateEnd,
-                                 int32_t gateCount, QWidget* parent)
+ProfileSettingsDialog::ProfileSettingsDialog(UiServices& ui, int32_t gateStart, int32_t gateEnd,
+                                             int32_t gateCount, QWidget* parent)
     : QDialog(parent), list_(new QTreeWidget(this)), logic_(ui, *this) {
     setWindowTitle(tr("多测道曲线参数设置"));
     auto* grid = new QGridLayout(this);
@@ -47,22 +47,22 @@ CDlgMultiSegSet::CDlgMultiSegSet(UiServices& ui, int32_t gateStart, int32_t gate
     logic_.Start();
 }
 
-std::string CDlgMultiSegSet::FieldText(int field) const {
+std::string ProfileSettingsDialog::FieldText(int field) const {
     return fields_[field]->text().toStdString();
 }
 
-void CDlgMultiSegSet::SetFieldText(int field, const std::string& text) {
+void ProfileSettingsDialog::SetFieldText(int field, const std::string& text) {
     fields_[field]->setText(QString::fromStdString(text));
 }
 
-void CDlgMultiSegSet::SetListItems(const std::vector<std::string>& items) {
+void ProfileSettingsDialog::SetListItems(const std::vector<std::string>& items) {
     list_->clear();
     for (const std::string& item : items) {
         new QTreeWidgetItem(list_, {QString::fromStdString(item)});
     }
 }
 
-void CDlgMultiSegSet::accept() {
+void ProfileSettingsDialog::accept() {
     if (logic_.Accept()) {
         QDialog::accept();
     }

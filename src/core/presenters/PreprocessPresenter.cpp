@@ -1,6 +1,6 @@
-#include "presenters/PreprocessDialog.h"
+#include "presenters/PreprocessPresenter.h"
 
-#include "document/COrvexDoc.h"
+#include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "gates/GateTimes.h"
 #include "gates/LineGates.h"
@@ -30,28 +30,28 @@ constexpr int kGateSeries = 1;
 
 } // namespace
 
-PreprocessDialog::PreprocessDialog(COrvexDoc& doc, UiServices& ui, PreprocessView& view,
-                                   Chart& upper, Chart& lower, GateSettings settings,
-                                   int32_t sampleInterval)
+PreprocessPresenter::PreprocessPresenter(ProjectDocument& doc, UiServices& ui, PreprocessView& view,
+                                         Chart& upper, Chart& lower, GateSettings settings,
+                                         int32_t sampleInterval)
     : doc_(doc), ui_(ui), view_(view), upper_(upper), lower_(lower), settings_(settings),
       sampleInterval_(sampleInterval) {}
 
-PreprocessDialog::~PreprocessDialog() {
+PreprocessPresenter::~PreprocessPresenter() {
     upper_.SetMouseListener(nullptr);
     lower_.SetMouseListener(nullptr);
 }
 
-std::filesystem::path PreprocessDialog::DataFolder() const {
+std::filesystem::path PreprocessPresenter::DataFolder() const {
     return doc_.Location().DataFolder();
 }
 
-void PreprocessDialog::SetSurfer(const std::filesystem::path& programFolder,
-                                 std::string* programSurferPath) {
+void PreprocessPresenter::SetSurfer(const std::filesystem::path& programFolder,
+                                    std::string* programSurferPath) {
     programFolder_ = programFolder;
     programSurferPath_ = programSurferPath;
 }
 
-void PreprocessDialog::Start() {
+void PreprocessPresenter::Start() {
     if (programSurferPath_) {
         const std::string stored = ReadSurferPath(programFolder_);
         if (std::filesystem::exists(programFolder_ / kSettingsFileName)) {
@@ -91,7 +91,7 @@ void PreprocessDialog::Start() {
     LoadLine(doc_.store.lines.front().get());
 }
 
-void PreprocessDialog::LoadLine(SurveyLine* line) {
+void PreprocessPresenter::LoadLine(SurveyLine* line) {
     line_ = line;
     pointIndex_ = 0;
     OpenedLineGates opened;
@@ -119,7 +119,7 @@ void PreprocessDialog::LoadLine(SurveyLine* line) {
     Redraw();
 }
 
-void PreprocessDialog::ShowGateProblem(GateProblem problem) {
+void PreprocessPresenter::ShowGateProblem(GateProblem problem) {
     if (problem == GateProblem::None || problem == GateProblem::NoCurves) {
         return; // nothing on this line to take gates from, and nothing to tell
     }
@@ -129,7 +129,7 @@ void PreprocessDialog::ShowGateProblem(GateProblem problem) {
                     MessageButtons::Ok);
 }
 
-bool PreprocessDialog::ComputeGates(const GateSettings& wanted) {
+bool PreprocessPresenter::ComputeGates(const GateSettings& wanted) {
     LineGates gates;
     const GateProblem problem =
         ComputeLineGates(workCurves_, zeroIndices_, sampleInterval_, wanted, gates);
@@ -145,7 +145,7 @@ bool PreprocessDialog::ComputeGates(const GateSettings& wanted) {
     return true;
 }
 
-void PreprocessDialog::SelectLine(int index) {
+void PreprocessPresenter::SelectLine(int index) {
     if (index < 0 || index >= doc_.store.lineCount()) {
         return;
     }
@@ -153,7 +153,7 @@ void PreprocessDialog::SelectLine(int index) {
     LoadLine(doc_.store.lines[static_cast<size_t>(index)].get());
 }
 
-void PreprocessDialog::SelectPoint(int position) {
+void PreprocessPresenter::SelectPoint(int position) {
     if (!line_ || position < 0 || position >= static_cast<int>(line_->points.size())) {
         return;
     }
@@ -161,13 +161,13 @@ void PreprocessDialog::SelectPoint(int position) {
     RedrawPointChart();
 }
 
-void PreprocessDialog::ShowGateFields() {
+void PreprocessPresenter::ShowGateFields() {
     view_.SetGateFieldText(PreprocessView::GateStart, std::to_string(settings_.start));
     view_.SetGateFieldText(PreprocessView::GateEnd, std::to_string(settings_.end));
     view_.SetGateFieldText(PreprocessView::GateCount, std::to_string(settings_.count));
 }
 
-void PreprocessDialog::ApplyGateSettings(const GateSettings& wanted) {
+void PreprocessPresenter::ApplyGateSettings(const GateSettings& wanted) {
     if (!line_ || !ComputeGates(wanted)) {
         return; // the last valid setting stays in force
     }
@@ -176,7 +176,7 @@ void PreprocessDialog::ApplyGateSettings(const GateSettings& wanted) {
 }
 
 // A field that is not a whole number is refused; the setting in force stays.
-void PreprocessDialog::OnGateFieldCommitted(PreprocessView::Field) {
+void PreprocessPresenter::OnGateFieldCommitted(PreprocessView::Field) {
     GateSettings wanted;
     const auto start = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateStart));
     const auto end = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateEnd));
@@ -191,7 +191,7 @@ void PreprocessDialog::OnGateFieldCommitted(PreprocessView::Field) {
     ApplyGateSettings(wanted);
 }
 
-void PreprocessDialog::OnGateUpDown(bool up) {
+void PreprocessPresenter::OnGateUpDown(bool up) {
     GateSettings wanted = settings_;
     if (const auto count = ParseDialogInteger(view_.GateFieldText(PreprocessView::GateCount))) {
         wanted.count = *count;
@@ -208,7 +208,7 @@ void PreprocessDialog::OnGateUpDown(bool up) {
     ApplyGateSettings(wanted);
 }
 
-void PreprocessDialog::FillGateList() {
+void PreprocessPresenter::FillGateList() {
     std::vector<std::string> items;
     for (size_t j = 0; j + 1 < gateTimes_.size(); ++j) {
         items.push_back(GateListText(gateTimes_[j]));
@@ -216,7 +216,7 @@ void PreprocessDialog::FillGateList() {
     view_.SetGateListItems(items);
 }
 
-void PreprocessDialog::FillPointTree() {
+void PreprocessPresenter::FillPointTree() {
     std::vector<std::string> points;
     for (const auto& point : line_->points) {
         points.push_back(Label("点号%04d", point->pointNumber));
@@ -224,7 +224,7 @@ void PreprocessDialog::FillPointTree() {
     view_.SetPointItems(Label("线号%04d", line_->lineNumber), points, points.empty() ? -1 : 0);
 }
 
-void PreprocessDialog::RedrawPointChart() {
+void PreprocessPresenter::RedrawPointChart() {
     if (!line_) {
         return;
     }
@@ -256,7 +256,7 @@ void PreprocessDialog::RedrawPointChart() {
     }
 }
 
-void PreprocessDialog::RedrawLineChart() {
+void PreprocessPresenter::RedrawLineChart() {
     if (!line_) {
         return;
     }
@@ -279,19 +279,19 @@ void PreprocessDialog::RedrawLineChart() {
     }
 }
 
-void PreprocessDialog::Redraw() {
+void PreprocessPresenter::Redraw() {
     RedrawPointChart();
     RedrawLineChart();
 }
 
-void PreprocessDialog::ToggleUpperAxes() {
+void PreprocessPresenter::ToggleUpperAxes() {
     upperLog_ = !upperLog_;
     view_.SetUpperAxisText(upperLog_ ? "对数坐标" : "普通坐标");
     upper_.SetAxisLogarithmic(ChartAxis::Left, upperLog_);
     upper_.SetAxisLogarithmic(ChartAxis::Bottom, upperLog_);
 }
 
-void PreprocessDialog::RestoreCurrent() {
+void PreprocessPresenter::RestoreCurrent() {
     if (ui_.ShowMessage(text::kRestoreCurrent, text::kPreprocessCaption,
                         MessageButtons::OkCancel) != MessageAnswer::Ok ||
         !line_ || line_->points.empty()) {
@@ -303,7 +303,7 @@ void PreprocessDialog::RestoreCurrent() {
     Redraw();
 }
 
-void PreprocessDialog::RestoreAll() {
+void PreprocessPresenter::RestoreAll() {
     if (ui_.ShowMessage(text::kRestoreAll, text::kPreprocessCaption, MessageButtons::OkCancel) !=
             MessageAnswer::Ok ||
         !line_) {
@@ -314,7 +314,7 @@ void PreprocessDialog::RestoreAll() {
     Redraw();
 }
 
-void PreprocessDialog::SaveCache() const {
+void PreprocessPresenter::SaveCache() const {
     if (line_ && HasGates()) {
         const std::filesystem::path cache = GateCachePath(DataFolder(), line_->lineNumber);
         if (!SaveGateCache(cache, settings_, gateValues_)) {
@@ -325,22 +325,22 @@ void PreprocessDialog::SaveCache() const {
     }
 }
 
-void PreprocessDialog::Close() {
+void PreprocessPresenter::Close() {
     SaveCache();
     if (programSurferPath_) {
         DeleteTempScript(TempScriptPath(DataFolder()));
     }
 }
 
-std::string PreprocessDialog::ProjectName() const {
+std::string PreprocessPresenter::ProjectName() const {
     return doc_.Location().Name();
 }
 
-SectionInput PreprocessDialog::Input() const {
+SectionInput PreprocessPresenter::Input() const {
     return {line_, gateValues_, gateTimes_, settings_.count};
 }
 
-std::optional<std::string> PreprocessDialog::AskSectionFile(const std::string& defaultName) {
+std::optional<std::string> PreprocessPresenter::AskSectionFile(const std::string& defaultName) {
     if (!line_ || !HasGates()) {
         return std::nullopt;
     }
@@ -349,8 +349,8 @@ std::optional<std::string> PreprocessDialog::AskSectionFile(const std::string& d
         {"保存数据", "dat Files (*.dat);;All Files (*)", (folder / defaultName).string(), "dat"});
 }
 
-bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::string& script,
-                                    const std::string& sectionFile, SectionDialogs& dialogs) {
+bool PreprocessPresenter::FinishExport(const SectionOutcome& outcome, const std::string& script,
+                                       const std::string& sectionFile, SectionDialogs& dialogs) {
     if (outcome.result == SectionResult::Refused) {
         // A file of numbers that are not numbers helps nobody: nothing is written or run.
         ui_.ShowMessage(outcome.message, text::kPreprocessCaption, MessageButtons::Ok);
@@ -379,11 +379,11 @@ bool PreprocessDialog::FinishExport(const SectionOutcome& outcome, const std::st
 
 // The end as the user typed it names the files, as on the command line; the computation may
 // have cut it to the curves.
-int32_t PreprocessDialog::TypedGateEnd() const {
+int32_t PreprocessPresenter::TypedGateEnd() const {
     return ParseDialogInteger(view_.GateFieldText(PreprocessView::GateEnd)).value_or(settings_.end);
 }
 
-bool PreprocessDialog::ExportRoofFloor(SectionDialogs& dialogs) {
+bool PreprocessPresenter::ExportRoofFloor(SectionDialogs& dialogs) {
     const auto file = AskSectionFile(RoofFloorFileName(ProjectName(), line_ ? line_->lineNumber : 0,
                                                        settings_.start, TypedGateEnd()));
     if (!file) {
@@ -398,7 +398,7 @@ bool PreprocessDialog::ExportRoofFloor(SectionDialogs& dialogs) {
                         dialogs);
 }
 
-bool PreprocessDialog::ExportAdvance(SectionDialogs& dialogs) {
+bool PreprocessPresenter::ExportAdvance(SectionDialogs& dialogs) {
     const auto file = AskSectionFile(AdvanceFileName(ProjectName(), line_ ? line_->lineNumber : 0,
                                                      settings_.start, TypedGateEnd()));
     if (!file) {
@@ -414,7 +414,7 @@ bool PreprocessDialog::ExportAdvance(SectionDialogs& dialogs) {
         section->sectionFile, dialogs);
 }
 
-void PreprocessDialog::BrowseSurfer() {
+void PreprocessPresenter::BrowseSurfer() {
     if (const std::optional<std::string> chosen = orvex::BrowseSurfer(ui_)) {
         surferPath = *chosen;
         if (programSurferPath_) {
@@ -423,7 +423,7 @@ void PreprocessDialog::BrowseSurfer() {
     }
 }
 
-void PreprocessDialog::SetGateValue(int gate, Chart& chart, int y) {
+void PreprocessPresenter::SetGateValue(int gate, Chart& chart, int y) {
     std::vector<float>& values = gateValues_[static_cast<size_t>(pointIndex_)];
     if (gate < 0 || gate >= static_cast<int>(values.size())) {
         return;
@@ -432,25 +432,25 @@ void PreprocessDialog::SetGateValue(int gate, Chart& chart, int y) {
     Redraw();
 }
 
-void PreprocessDialog::UpperMouseHandler::OnChartMouseDown(int button, int x, int y) {
+void PreprocessPresenter::UpperMouseHandler::OnChartMouseDown(int button, int x, int y) {
     if (d_.manualEdit_ && button == 1 && d_.HasGates()) {
         d_.dragIndex_ = d_.upper_.PointAtPixel(kGateSeries, x + 2, y);
     }
 }
 
-void PreprocessDialog::UpperMouseHandler::OnChartMouseMove(int, int y) {
+void PreprocessPresenter::UpperMouseHandler::OnChartMouseMove(int, int y) {
     if (d_.dragIndex_ != -1 && d_.dragSeries_ == -1) {
         d_.SetGateValue(d_.dragIndex_, d_.upper_, y);
     }
 }
 
-void PreprocessDialog::UpperMouseHandler::OnChartMouseUp(int button, int, int) {
+void PreprocessPresenter::UpperMouseHandler::OnChartMouseUp(int button, int, int) {
     if (button == 1) {
         d_.dragIndex_ = -1;
     }
 }
 
-void PreprocessDialog::LowerMouseHandler::OnChartMouseDown(int button, int x, int y) {
+void PreprocessPresenter::LowerMouseHandler::OnChartMouseDown(int button, int x, int y) {
     if (!d_.manualEdit_ || button != 1 || !d_.HasGates()) {
         return;
     }
@@ -467,13 +467,13 @@ void PreprocessDialog::LowerMouseHandler::OnChartMouseDown(int button, int x, in
     }
 }
 
-void PreprocessDialog::LowerMouseHandler::OnChartMouseMove(int, int y) {
+void PreprocessPresenter::LowerMouseHandler::OnChartMouseMove(int, int y) {
     if (d_.dragIndex_ != -1 && d_.dragSeries_ >= 0 && d_.dragSeries_ < d_.settings_.count) {
         d_.SetGateValue(d_.dragSeries_, d_.lower_, y);
     }
 }
 
-void PreprocessDialog::LowerMouseHandler::OnChartMouseUp(int button, int, int) {
+void PreprocessPresenter::LowerMouseHandler::OnChartMouseUp(int button, int, int) {
     if (button == 1) {
         d_.dragIndex_ = -1;
         d_.dragSeries_ = -1;

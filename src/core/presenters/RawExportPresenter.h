@@ -21,11 +21,11 @@ public:
 
 // The raw data export dialog: the line, the time range and the file of a table of the line's
 // normalised curves. It stays open for further exports.
-class RawExportDialog : public IntegerFieldDialog {
+class RawExportPresenter : public IntegerFieldDialog {
 public:
     enum Field { Start = 0, End = 1 };
-    RawExportDialog(UiServices& ui, RawExportView& view, SurveyStore& store, int32_t start,
-                    int32_t end, const ProjectLocation& location);
+    RawExportPresenter(UiServices& ui, RawExportView& view, SurveyStore& store, int32_t start,
+                       int32_t end, const ProjectLocation& location);
 
     int32_t rawStartTime;
     int32_t rawEndTime;

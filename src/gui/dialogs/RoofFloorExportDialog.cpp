@@ -1,4 +1,4 @@
-#include "dialogs/CDlgNormalExport.h"
+#include "dialogs/RoofFloorExportDialog.h"
 
 #include "presenters/DialogValue.h"
 #include "services/Messages.h"
@@ -124,7 +124,8 @@ bool SectionFields::Take(UiServices& ui, SectionSettings& s) const {
     return true;
 }
 
-CDlgNormalExport::CDlgNormalExport(UiServices& ui, const std::string& file, QWidget* parent)
+RoofFloorExportDialog::RoofFloorExportDialog(UiServices& ui, const std::string& file,
+                                             QWidget* parent)
     : QDialog(parent), ui_(ui), file_(new QLineEdit(QString::fromStdString(file), this)) {
     setWindowTitle(tr("顶底板文件导出"));
     auto* grid = new QGridLayout(this);
@@ -144,7 +145,7 @@ CDlgNormalExport::CDlgNormalExport(UiServices& ui, const std::string& file, QWid
     grid->addWidget(OkCancel(this), 8, 0, 1, 6);
 }
 
-void CDlgNormalExport::accept() {
+void RoofFloorExportDialog::accept() {
     if (!fields_->Take(ui_, settings_)) {
         return;
     }
@@ -152,8 +153,8 @@ void CDlgNormalExport::accept() {
     QDialog::accept();
 }
 
-CDlgAdvNew::CDlgAdvNew(UiServices& ui, const std::string& dataFile, const std::string& boundaryFile,
-                       QWidget* parent)
+AdvanceExportDialog::AdvanceExportDialog(UiServices& ui, const std::string& dataFile,
+                                         const std::string& boundaryFile, QWidget* parent)
     : QDialog(parent), ui_(ui), data_(new QLineEdit(QString::fromStdString(dataFile), this)),
       boundary_(new QLineEdit(QString::fromStdString(boundaryFile), this)) {
     setWindowTitle(tr("超前探文件导出"));
@@ -184,7 +185,7 @@ CDlgAdvNew::CDlgAdvNew(UiServices& ui, const std::string& dataFile, const std::s
     column->addWidget(OkCancel(this));
 }
 
-void CDlgAdvNew::accept() {
+void AdvanceExportDialog::accept() {
     for (size_t k = 0; k < directions_.size(); ++k) {
         settings_.angleSelected[k] = directions_[k]->isChecked();
     }

@@ -1,4 +1,4 @@
-#include "views/DecayView.h"
+#include "views/DecayCurvePresenter.h"
 
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
@@ -130,7 +130,7 @@ std::vector<float> PointMean(const SurveyPoint& point,
 }
 
 // The time window of the selected measurement's voltage records, when there is one.
-std::optional<Window> MeasurementWindow(const DecayView& v) {
+std::optional<Window> MeasurementWindow(const DecayCurvePresenter& v) {
     if (!v.currentLine || !v.currentPoint || !v.currentMeasurement) {
         return std::nullopt;
     }
@@ -141,7 +141,7 @@ std::optional<Window> MeasurementWindow(const DecayView& v) {
 
 } // namespace
 
-void DecayView::Draw(Chart& chart) const {
+void DecayCurvePresenter::Draw(Chart& chart) const {
     if (!drawEnabled) {
         return;
     }
@@ -171,7 +171,7 @@ void DecayView::Draw(Chart& chart) const {
     }
 }
 
-void DecayView::SetNormalisedAxes(Chart& chart) const {
+void DecayCurvePresenter::SetNormalisedAxes(Chart& chart) const {
     chart.SetAxisTitle(ChartAxis::Bottom, kTimeTitle);
     chart.SetAxisTitle(ChartAxis::Left, kNormalisedTitle);
     chart.SetAxisLogarithmic(ChartAxis::Bottom, logAxes);
@@ -179,7 +179,7 @@ void DecayView::SetNormalisedAxes(Chart& chart) const {
     chart.SetAxisAutomatic(ChartAxis::Left);
 }
 
-void DecayView::DrawMeasurementVoltage(Chart& chart) const {
+void DecayCurvePresenter::DrawMeasurementVoltage(Chart& chart) const {
     const Measurement* m = currentMeasurement;
     const std::optional<Window> window = MeasurementWindow(*this);
     if (!window) {
@@ -192,7 +192,7 @@ void DecayView::DrawMeasurementVoltage(Chart& chart) const {
     AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage2[i]; });
 }
 
-void DecayView::DrawMeasurementNormalised(Chart& chart) const {
+void DecayCurvePresenter::DrawMeasurementNormalised(Chart& chart) const {
     const Measurement* m = currentMeasurement;
     const std::optional<Window> window = MeasurementWindow(*this);
     if (!window) {
@@ -206,7 +206,7 @@ void DecayView::DrawMeasurementNormalised(Chart& chart) const {
     });
 }
 
-void DecayView::DrawMeasurementCurrent(Chart& chart) const {
+void DecayCurvePresenter::DrawMeasurementCurrent(Chart& chart) const {
     const Measurement* m = currentMeasurement;
     if (!currentLine || !currentPoint || !m) {
         return;
@@ -218,7 +218,7 @@ void DecayView::DrawMeasurementCurrent(Chart& chart) const {
     AddCurrentSeries(chart, *currentPoint, n, [m](int64_t j) { return m->current2[j]; });
 }
 
-void DecayView::DrawPointVoltage(Chart& chart) const {
+void DecayCurvePresenter::DrawPointVoltage(Chart& chart) const {
     const SurveyPoint* p = currentPoint;
     if (!currentLine || !p || p->measurements.empty()) {
         return;
@@ -237,7 +237,7 @@ void DecayView::DrawPointVoltage(Chart& chart) const {
     }
 }
 
-void DecayView::DrawPointNormalised(Chart& chart) const {
+void DecayCurvePresenter::DrawPointNormalised(Chart& chart) const {
     SurveyPoint* p = currentPoint;
     if (!currentLine || !p || p->measurements.empty()) {
         return;
@@ -257,7 +257,7 @@ void DecayView::DrawPointNormalised(Chart& chart) const {
     AddWindowSeries(chart, w, [&](int64_t i) { return curve[i]; });
 }
 
-void DecayView::DrawPointCurrent(Chart& chart) const {
+void DecayCurvePresenter::DrawPointCurrent(Chart& chart) const {
     const SurveyPoint* p = currentPoint;
     if (!currentLine || !p || p->measurements.empty()) {
         return;
@@ -271,7 +271,7 @@ void DecayView::DrawPointCurrent(Chart& chart) const {
     }
 }
 
-void DecayView::DrawLineNormalised(Chart& chart) const {
+void DecayCurvePresenter::DrawLineNormalised(Chart& chart) const {
     if (!currentLine || currentLine->points.empty()) {
         return;
     }

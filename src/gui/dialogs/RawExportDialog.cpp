@@ -1,4 +1,4 @@
-#include "dialogs/CDlgRawDataExport.h"
+#include "dialogs/RawExportDialog.h"
 
 #include "widgets/UpDownField.h"
 
@@ -13,8 +13,8 @@
 
 namespace orvex {
 
-CDlgRawDataExport::CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t start, int32_t end,
-                                     const ProjectLocation& location, QWidget* parent)
+RawExportDialog::RawExportDialog(UiServices& ui, SurveyStore& store, int32_t start, int32_t end,
+                                 const ProjectLocation& location, QWidget* parent)
     : QDialog(parent), lineCombo_(new QComboBox(this)), fields_{new UpDownField(false, this),
                                                                 new UpDownField(false, this)},
       fileEdit_(new QLineEdit(this)), progress_(new QProgressBar(this)), result_(new QLabel(this)),
@@ -28,7 +28,7 @@ CDlgRawDataExport::CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t
         grid->addWidget(new QLabel(tr(labels[f]), this), f + 1, 0);
         grid->addWidget(fields_[f], f + 1, 1);
         grid->addWidget(new QLabel("us", this), f + 1, 2);
-        const auto which = static_cast<RawExportDialog::Field>(f);
+        const auto which = static_cast<RawExportPresenter::Field>(f);
         connect(fields_[f], &UpDownField::stepped, this,
                 [this, which](bool up) { logic_.OnUpDown(which, up); });
         connect(fields_[f], &UpDownField::committed, this, [this] { logic_.OnFieldCommitted(); });
@@ -59,35 +59,35 @@ CDlgRawDataExport::CDlgRawDataExport(UiServices& ui, SurveyStore& store, int32_t
     connect(fileEdit_, &QLineEdit::textEdited, this,
             [this](const QString& text) { logic_.OnFileEdited(text.toStdString()); });
     connect(browse, &QPushButton::clicked, this, [this] { logic_.Browse(); });
-    connect(run, &QPushButton::clicked, this, &CDlgRawDataExport::RunExport);
+    connect(run, &QPushButton::clicked, this, &RawExportDialog::RunExport);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     logic_.Show();
 }
 
-void CDlgRawDataExport::RunExport() {
+void RawExportDialog::RunExport() {
     logic_.OnFileEdited(fileEdit_->text().toStdString());
     logic_.Export();
 }
 
-std::string CDlgRawDataExport::FieldText(int field) const {
+std::string RawExportDialog::FieldText(int field) const {
     return fields_[field]->text().toStdString();
 }
 
-void CDlgRawDataExport::SetFieldText(int field, const std::string& text) {
+void RawExportDialog::SetFieldText(int field, const std::string& text) {
     fields_[field]->setText(QString::fromStdString(text));
 }
 
-void CDlgRawDataExport::SetFileText(const std::string& text) {
+void RawExportDialog::SetFileText(const std::string& text) {
     fileEdit_->setText(QString::fromStdString(text));
 }
 
-void CDlgRawDataExport::SetProgress(int percent) {
+void RawExportDialog::SetProgress(int percent) {
     if (percent != progress_->value()) {
         progress_->setValue(percent);
     }
 }
 
-void CDlgRawDataExport::SetResultText(const std::string& text) {
+void RawExportDialog::SetResultText(const std::string& text) {
     result_->setText(QString::fromStdString(text));
 }
 
