@@ -2,6 +2,7 @@
 // pictures of it at the selections a user looks at first.
 #include "charts/DecayCurveView.h"
 #include "charts/ProfileView.h"
+#include "dialogs/AdvanceExportDialog.h"
 #include "dialogs/PreprocessDialog.h"
 #include "dialogs/RoofFloorExportDialog.h"
 #include "widgets/MainWindow.h"

@@ -54,31 +54,31 @@ protected:
 
     FakeUi ui;
     FakeFields fields;
-    ViewTimeDialog dialog{ui, fields};
+    WaveWindowPresenter dialog{ui, fields};
 };
 
 TEST_F(ViewTimeDialogTest, StartShowsTheWindow) {
-    EXPECT_EQ(fields.texts, (std::map<int, std::string>{{ViewTimeDialog::TimeStart, "100"},
-                                                        {ViewTimeDialog::TimeEnd, "10000"}}));
+    EXPECT_EQ(fields.texts, (std::map<int, std::string>{{WaveWindowPresenter::TimeStart, "100"},
+                                                        {WaveWindowPresenter::TimeEnd, "10000"}}));
     EXPECT_EQ(fields.listBuilds, 0);
 }
 
 TEST_F(ViewTimeDialogTest, ArrowsStepTheTypedValueWithoutLimitAtZero) {
     struct Case {
-        ViewTimeDialog::Field field;
+        WaveWindowPresenter::Field field;
         const char* typed;
         bool up;
         int32_t value;
     };
     const Case cases[] = {
-        {ViewTimeDialog::TimeStart, "250", true, 251},
-        {ViewTimeDialog::TimeStart, "250", false, 249},
-        {ViewTimeDialog::TimeStart, "0", false, -1},
-        {ViewTimeDialog::TimeStart, "-5", false, -6},
-        {ViewTimeDialog::TimeEnd, "0", false, -1},
-        {ViewTimeDialog::TimeEnd, "-1", true, 0},
-        {ViewTimeDialog::TimeEnd, "2147483647", true, 2147483647},
-        {ViewTimeDialog::TimeStart, "-2147483648", false, -2147483648},
+        {WaveWindowPresenter::TimeStart, "250", true, 251},
+        {WaveWindowPresenter::TimeStart, "250", false, 249},
+        {WaveWindowPresenter::TimeStart, "0", false, -1},
+        {WaveWindowPresenter::TimeStart, "-5", false, -6},
+        {WaveWindowPresenter::TimeEnd, "0", false, -1},
+        {WaveWindowPresenter::TimeEnd, "-1", true, 0},
+        {WaveWindowPresenter::TimeEnd, "2147483647", true, 2147483647},
+        {WaveWindowPresenter::TimeStart, "-2147483648", false, -2147483648},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + (c.up ? " up" : " down"));
@@ -88,18 +88,18 @@ TEST_F(ViewTimeDialogTest, ArrowsStepTheTypedValueWithoutLimitAtZero) {
         fields.texts[c.field] = c.typed;
         dialog.OnUpDown(c.field, c.up);
         const int32_t other =
-            c.field == ViewTimeDialog::TimeStart ? dialog.timeEnd : dialog.timeStart;
-        EXPECT_EQ(c.field == ViewTimeDialog::TimeStart ? dialog.timeStart : dialog.timeEnd,
+            c.field == WaveWindowPresenter::TimeStart ? dialog.timeEnd : dialog.timeStart;
+        EXPECT_EQ(c.field == WaveWindowPresenter::TimeStart ? dialog.timeStart : dialog.timeEnd,
                   c.value);
-        EXPECT_EQ(other, c.field == ViewTimeDialog::TimeStart ? 10000 : 100);
+        EXPECT_EQ(other, c.field == WaveWindowPresenter::TimeStart ? 10000 : 100);
         EXPECT_EQ(fields.texts[c.field], std::to_string(c.value));
     }
     ExpectNoMessages(ui);
 }
 
 TEST_F(ViewTimeDialogTest, OkTakesIntegersAndRefusesAnythingElse) {
-    fields.texts[ViewTimeDialog::TimeStart] = "-50";
-    fields.texts[ViewTimeDialog::TimeEnd] = " 400 ";
+    fields.texts[WaveWindowPresenter::TimeStart] = "-50";
+    fields.texts[WaveWindowPresenter::TimeEnd] = " 400 ";
     EXPECT_TRUE(dialog.Accept());
     EXPECT_EQ(dialog.timeStart, -50);
     EXPECT_EQ(dialog.timeEnd, 400);
@@ -108,8 +108,8 @@ TEST_F(ViewTimeDialogTest, OkTakesIntegersAndRefusesAnythingElse) {
     for (const char* bad : {"abc", "", "12.5", "4OO", "99999999999"}) {
         SCOPED_TRACE(bad);
         ui.messages.clear();
-        fields.texts[ViewTimeDialog::TimeStart] = "7"; // a good field is not taken either
-        fields.texts[ViewTimeDialog::TimeEnd] = bad;
+        fields.texts[WaveWindowPresenter::TimeStart] = "7"; // a good field is not taken either
+        fields.texts[WaveWindowPresenter::TimeEnd] = bad;
         EXPECT_FALSE(dialog.Accept());
         ExpectOneMessage(ui, "Enter an integer.");
         EXPECT_EQ(dialog.timeStart, -50);
@@ -122,20 +122,21 @@ protected:
     MultiSegDialogTest() { dialog.Start(); }
 
     // Types into a field and commits it.
-    void Type(MultiSegDialog::Field field, const std::string& text) {
+    void Type(ProfileSettingsPresenter::Field field, const std::string& text) {
         fields.texts[field] = text;
         dialog.OnFieldCommitted(field);
     }
 
     FakeUi ui;
     FakeFields fields;
-    MultiSegDialog dialog{ui, fields}; // starts from 10, 1000 and 10
+    ProfileSettingsPresenter dialog{ui, fields}; // starts from 10, 1000 and 10
 };
 
 TEST_F(MultiSegDialogTest, StartShowsTheValuesAndTheGateList) {
-    EXPECT_EQ(fields.texts, (std::map<int, std::string>{{MultiSegDialog::GateStart, "10"},
-                                                        {MultiSegDialog::GateEnd, "1000"},
-                                                        {MultiSegDialog::GateCount, "10"}}));
+    EXPECT_EQ(fields.texts,
+              (std::map<int, std::string>{{ProfileSettingsPresenter::GateStart, "10"},
+                                          {ProfileSettingsPresenter::GateEnd, "1000"},
+                                          {ProfileSettingsPresenter::GateCount, "10"}}));
     EXPECT_EQ(fields.list,
               (std::vector<std::string>{"     10 us", "     16 us", "     27 us", "     46 us",
                                         "     77 us", "    129 us", "    215 us", "    359 us",
@@ -146,26 +147,26 @@ TEST_F(MultiSegDialogTest, StartShowsTheValuesAndTheGateList) {
 }
 
 TEST_F(MultiSegDialogTest, EditingAFieldRebuildsTheList) {
-    Type(MultiSegDialog::GateEnd, "10000");
+    Type(ProfileSettingsPresenter::GateEnd, "10000");
     EXPECT_EQ(dialog.gateEnd, 10000);
     ASSERT_EQ(fields.list.size(), 10u);
     EXPECT_EQ(fields.list[3], "    100 us");
     EXPECT_EQ(fields.list.back(), "  10000 us");
 
-    Type(MultiSegDialog::GateStart, "20");
+    Type(ProfileSettingsPresenter::GateStart, "20");
     EXPECT_EQ(dialog.gateStart, 20);
     ASSERT_EQ(fields.list.size(), 10u);
     EXPECT_EQ(fields.list.front(), "     20 us");
 
-    Type(MultiSegDialog::GateStart, "10");
-    Type(MultiSegDialog::GateEnd, "1000");
-    Type(MultiSegDialog::GateCount, "30");
+    Type(ProfileSettingsPresenter::GateStart, "10");
+    Type(ProfileSettingsPresenter::GateEnd, "1000");
+    Type(ProfileSettingsPresenter::GateCount, "30");
     EXPECT_EQ(dialog.gateCount, 30);
     ASSERT_EQ(fields.list.size(), 30u);
     EXPECT_EQ(fields.list[1], "     11 us");
     EXPECT_EQ(fields.list.back(), "   1000 us");
 
-    Type(MultiSegDialog::GateCount, "2");
+    Type(ProfileSettingsPresenter::GateCount, "2");
     EXPECT_EQ(fields.list, (std::vector<std::string>{"     10 us", "   1000 us"}));
     ExpectNoMessages(ui);
 }
@@ -176,7 +177,7 @@ TEST_F(MultiSegDialogTest, CountBelowTwoIsReportedAndKeepsTheList) {
         ui.messages.clear();
         const std::vector<std::string> before = fields.list;
         const int builds = fields.listBuilds;
-        Type(MultiSegDialog::GateCount, typed);
+        Type(ProfileSettingsPresenter::GateCount, typed);
         ExpectOneMessage(ui, "时间段必须大于2");
         EXPECT_EQ(fields.listBuilds, builds);
         EXPECT_EQ(fields.list, before);
@@ -191,8 +192,8 @@ TEST_F(MultiSegDialogTest, CountBelowTwoIsReportedAndKeepsTheList) {
 
 TEST_F(MultiSegDialogTest, TextThatIsNotYetAnIntegerIsLeftAloneWhileTyping) {
     for (const char* typed : {"", "-", "12a", "abc"}) {
-        for (auto field :
-             {MultiSegDialog::GateStart, MultiSegDialog::GateEnd, MultiSegDialog::GateCount}) {
+        for (auto field : {ProfileSettingsPresenter::GateStart, ProfileSettingsPresenter::GateEnd,
+                           ProfileSettingsPresenter::GateCount}) {
             SCOPED_TRACE(std::string(typed) + " in field " + std::to_string(field));
             const int builds = fields.listBuilds;
             Type(field, typed);
@@ -200,9 +201,9 @@ TEST_F(MultiSegDialogTest, TextThatIsNotYetAnIntegerIsLeftAloneWhileTyping) {
             EXPECT_EQ(dialog.gateStart, 10);
             EXPECT_EQ(dialog.gateEnd, 1000);
             EXPECT_EQ(dialog.gateCount, 10);
-            fields.texts[field] = field == MultiSegDialog::GateStart ? "10"
-                                  : field == MultiSegDialog::GateEnd ? "1000"
-                                                                     : "10";
+            fields.texts[field] = field == ProfileSettingsPresenter::GateStart ? "10"
+                                  : field == ProfileSettingsPresenter::GateEnd ? "1000"
+                                                                               : "10";
         }
     }
     ExpectNoMessages(ui);
@@ -210,8 +211,8 @@ TEST_F(MultiSegDialogTest, TextThatIsNotYetAnIntegerIsLeftAloneWhileTyping) {
 }
 
 TEST_F(MultiSegDialogTest, OkRefusesANonIntegerAndKeepsTheValues) {
-    fields.texts[MultiSegDialog::GateStart] = "50";
-    fields.texts[MultiSegDialog::GateCount] = "abc";
+    fields.texts[ProfileSettingsPresenter::GateStart] = "50";
+    fields.texts[ProfileSettingsPresenter::GateCount] = "abc";
     EXPECT_FALSE(dialog.Accept());
     ExpectOneMessage(ui, "Enter an integer.");
     EXPECT_EQ(dialog.gateStart, 10);
@@ -219,7 +220,7 @@ TEST_F(MultiSegDialogTest, OkRefusesANonIntegerAndKeepsTheValues) {
     EXPECT_EQ(dialog.gateCount, 10);
 
     ui.messages.clear();
-    fields.texts[MultiSegDialog::GateCount] = "12";
+    fields.texts[ProfileSettingsPresenter::GateCount] = "12";
     EXPECT_TRUE(dialog.Accept());
     EXPECT_EQ(dialog.gateStart, 50);
     EXPECT_EQ(dialog.gateCount, 12);
@@ -228,25 +229,25 @@ TEST_F(MultiSegDialogTest, OkRefusesANonIntegerAndKeepsTheValues) {
 
 TEST_F(MultiSegDialogTest, ArrowsStepWithinTheirLimitsAndRebuildTheList) {
     struct Case {
-        MultiSegDialog::Field field;
+        ProfileSettingsPresenter::Field field;
         const char* typed;
         bool up;
         int32_t value;
     };
     const Case cases[] = {
-        {MultiSegDialog::GateStart, "10", true, 11},
-        {MultiSegDialog::GateStart, "2", false, 1},
-        {MultiSegDialog::GateStart, "1", false, 1},
-        {MultiSegDialog::GateStart, "0", false, 0},
-        {MultiSegDialog::GateEnd, "1000", false, 999},
-        {MultiSegDialog::GateEnd, "2", false, 1},
-        {MultiSegDialog::GateEnd, "1", false, 1},
-        {MultiSegDialog::GateCount, "10", true, 11},
-        {MultiSegDialog::GateCount, "40", false, 39},
-        {MultiSegDialog::GateCount, "3", false, 2},
-        {MultiSegDialog::GateCount, "2", false, 2},
-        {MultiSegDialog::GateCount, "1", false, 1},
-        {MultiSegDialog::GateCount, "2147483647", true, 2147483647},
+        {ProfileSettingsPresenter::GateStart, "10", true, 11},
+        {ProfileSettingsPresenter::GateStart, "2", false, 1},
+        {ProfileSettingsPresenter::GateStart, "1", false, 1},
+        {ProfileSettingsPresenter::GateStart, "0", false, 0},
+        {ProfileSettingsPresenter::GateEnd, "1000", false, 999},
+        {ProfileSettingsPresenter::GateEnd, "2", false, 1},
+        {ProfileSettingsPresenter::GateEnd, "1", false, 1},
+        {ProfileSettingsPresenter::GateCount, "10", true, 11},
+        {ProfileSettingsPresenter::GateCount, "40", false, 39},
+        {ProfileSettingsPresenter::GateCount, "3", false, 2},
+        {ProfileSettingsPresenter::GateCount, "2", false, 2},
+        {ProfileSettingsPresenter::GateCount, "1", false, 1},
+        {ProfileSettingsPresenter::GateCount, "2147483647", true, 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + (c.up ? " up" : " down") + " in field " +
@@ -258,9 +259,9 @@ TEST_F(MultiSegDialogTest, ArrowsStepWithinTheirLimitsAndRebuildTheList) {
         fields.texts[c.field] = c.typed; // the typed text is taken before the step
         const int builds = fields.listBuilds;
         dialog.OnUpDown(c.field, c.up);
-        const int32_t value = c.field == MultiSegDialog::GateStart ? dialog.gateStart
-                              : c.field == MultiSegDialog::GateEnd ? dialog.gateEnd
-                                                                   : dialog.gateCount;
+        const int32_t value = c.field == ProfileSettingsPresenter::GateStart ? dialog.gateStart
+                              : c.field == ProfileSettingsPresenter::GateEnd ? dialog.gateEnd
+                                                                             : dialog.gateCount;
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(fields.texts[c.field], std::to_string(c.value));
         EXPECT_EQ(fields.listBuilds, builds + 1);
@@ -270,17 +271,17 @@ TEST_F(MultiSegDialogTest, ArrowsStepWithinTheirLimitsAndRebuildTheList) {
 
     dialog.gateCount = 10;
     dialog.Start();
-    dialog.OnUpDown(MultiSegDialog::GateCount, true);
+    dialog.OnUpDown(ProfileSettingsPresenter::GateCount, true);
     EXPECT_EQ(fields.list.size(), 11u);
     EXPECT_EQ(fields.list.back(), "   1000 us");
 }
 
 TEST_F(MultiSegDialogTest, GateStartOfZeroGivesAnEmptyList) {
-    Type(MultiSegDialog::GateStart, "0");
+    Type(ProfileSettingsPresenter::GateStart, "0");
     EXPECT_EQ(dialog.gateStart, 0);
     EXPECT_TRUE(fields.list.empty());
     EXPECT_TRUE(dialog.gateTimes.empty());
-    Type(MultiSegDialog::GateStart, "-10");
+    Type(ProfileSettingsPresenter::GateStart, "-10");
     EXPECT_TRUE(fields.list.empty());
 }
 

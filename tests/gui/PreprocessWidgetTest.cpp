@@ -2,6 +2,7 @@
 #include "FakeUi.h"
 #include "TempDir.h"
 #include "charts/QwtChart.h"
+#include "dialogs/AdvanceExportDialog.h"
 #include "dialogs/ImageViewer.h"
 #include "dialogs/PreprocessDialog.h"
 #include "dialogs/RoofFloorExportDialog.h"

@@ -35,7 +35,7 @@ void IntegerFieldDialog::ShowValues() {
     }
 }
 
-void ViewTimeDialog::OnUpDown(Field field, bool up) {
+void WaveWindowPresenter::OnUpDown(Field field, bool up) {
     TakeValues(false);
     int32_t& v = field == TimeStart ? timeStart : timeEnd;
     if (up && v < INT32_MAX) {
@@ -46,13 +46,13 @@ void ViewTimeDialog::OnUpDown(Field field, bool up) {
     ShowValues();
 }
 
-void MultiSegDialog::Start() {
+void ProfileSettingsPresenter::Start() {
     ShowValues();
     RebuildList();
 }
 
 // A field that is not an integer is left alone here; OK refuses it.
-void MultiSegDialog::OnFieldCommitted(Field field) {
+void ProfileSettingsPresenter::OnFieldCommitted(Field field) {
     if (!TakeValues(false)) {
         return;
     }
@@ -63,7 +63,7 @@ void MultiSegDialog::OnFieldCommitted(Field field) {
     RebuildList();
 }
 
-void MultiSegDialog::OnUpDown(Field field, bool up) {
+void ProfileSettingsPresenter::OnUpDown(Field field, bool up) {
     TakeValues(false);
     int32_t& v = field == GateStart ? gateStart : field == GateEnd ? gateEnd : gateCount;
     const int32_t floor = field == GateCount ? 2 : 1;
@@ -76,7 +76,7 @@ void MultiSegDialog::OnUpDown(Field field, bool up) {
     RebuildList();
 }
 
-void MultiSegDialog::RebuildList() {
+void ProfileSettingsPresenter::RebuildList() {
     gateTimes = GeometricGateTimes(gateStart, gateEnd, gateCount - 1, gateCount);
     std::vector<std::string> items;
     for (int32_t t : gateTimes) {

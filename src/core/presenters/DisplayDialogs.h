@@ -39,7 +39,7 @@ protected:
 };
 
 // The waveform time window dialog: start and end in microseconds.
-class ViewTimeDialog : public IntegerFieldDialog {
+class WaveWindowPresenter : public IntegerFieldDialog {
 public:
     enum Field { TimeStart = 0, TimeEnd = 1 };
     using IntegerFieldDialog::IntegerFieldDialog;
@@ -55,7 +55,7 @@ protected:
 };
 
 // The multi-channel dialog: the time gates and their list.
-class MultiSegDialog : public IntegerFieldDialog {
+class ProfileSettingsPresenter : public IntegerFieldDialog {
 public:
     enum Field { GateStart = 0, GateEnd = 1, GateCount = 2 };
     using IntegerFieldDialog::IntegerFieldDialog;

@@ -1,6 +1,7 @@
 #include "dialogs/PreprocessDialog.h"
 
 #include "charts/QwtChart.h"
+#include "dialogs/AdvanceExportDialog.h"
 #include "dialogs/ImageViewer.h"
 #include "dialogs/RoofFloorExportDialog.h"
 #include "widgets/UpDownField.h"

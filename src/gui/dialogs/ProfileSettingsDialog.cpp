@@ -23,7 +23,7 @@ ProfileSettingsDialog::ProfileSettingsDialog(UiServices& ui, int32_t gateStart, 
         if (f < 2) {
             grid->addWidget(new QLabel("us", this), f, 2);
         }
-        const auto which = static_cast<MultiSegDialog::Field>(f);
+        const auto which = static_cast<ProfileSettingsPresenter::Field>(f);
         connect(fields_[f], &UpDownField::stepped, this,
                 [this, which](bool up) { logic_.OnUpDown(which, up); });
         connect(fields_[f], &UpDownField::committed, this,

@@ -32,7 +32,7 @@ public:
 private:
     UpDownField* fields_[3];
     QTreeWidget* list_;
-    MultiSegDialog logic_;
+    ProfileSettingsPresenter logic_;
 };
 
 } // namespace orvex

@@ -19,7 +19,7 @@ WaveWindowDialog::WaveWindowDialog(UiServices& ui, int32_t start, int32_t end, Q
         grid->addWidget(new QLabel(tr(labels[f]), this), f, 0);
         grid->addWidget(fields_[f], f, 1);
         grid->addWidget(new QLabel("us", this), f, 2);
-        const auto which = f == 0 ? ViewTimeDialog::TimeStart : ViewTimeDialog::TimeEnd;
+        const auto which = f == 0 ? WaveWindowPresenter::TimeStart : WaveWindowPresenter::TimeEnd;
         connect(fields_[f], &UpDownField::stepped, this,
                 [this, which](bool up) { logic_.OnUpDown(which, up); });
     }

@@ -25,7 +25,7 @@ public:
 
 private:
     UpDownField* fields_[2];
-    ViewTimeDialog logic_;
+    WaveWindowPresenter logic_;
 };
 
 } // namespace orvex
