@@ -393,8 +393,8 @@ int Gates(const Arguments& args, ConsoleUi& ui) {
     return 0;
 }
 
-std::array<bool, 13> ParseAngles(const std::string& text) {
-    std::array<bool, 13> selected{};
+std::array<bool, kFanDirections> ParseAngles(const std::string& text) {
+    std::array<bool, kFanDirections> selected{};
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = text.find(',', start);

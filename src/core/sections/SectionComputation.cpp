@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace orvex {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kResistivityConstant = 100000.0 * 6.32;
 constexpr double kTwoThirds = 0.6666666666666666;
 constexpr double kMinusTwoThirds = -0.6666666666666666;
@@ -17,6 +17,14 @@ constexpr double kMinusFiveThirds = -1.6666666666666667;
 constexpr double kDepthSearchStart = 1000000.0;
 
 } // namespace
+
+int FanDirectionDegrees(int k) {
+    return 180 - 15 * k;
+}
+
+double FanDirectionRadians(int k) {
+    return ((12 - k) * 15 / 180.0) * std::numbers::pi;
+}
 
 double LoopArea(float side) {
     return static_cast<double>(side * side);
@@ -54,7 +62,7 @@ SectionTable ComputeDepth(const SectionTable& resistivity, const std::vector<int
         depth[i].resize(resistivity[i].size());
         for (size_t j = 0; j < resistivity[i].size(); ++j) {
             const double t = gateTimes[j];
-            depth[i][j] = std::sqrt(t * resistivity[i][j] * 0.25 / kPi);
+            depth[i][j] = std::sqrt(t * resistivity[i][j] * 0.25 / std::numbers::pi);
             if (depth[i][j] < shallowest) {
                 shallowest = depth[i][j];
             }

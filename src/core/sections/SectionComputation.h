@@ -8,6 +8,9 @@
 namespace orvex {
 
 // The loops and the section geometry an export is made with.
+// The directions of the advance fan.
+inline constexpr int kFanDirections = 13;
+
 struct SectionSettings {
     double transmitterArea = 1.0; // m^2: the side squared in single precision, then widened
     int32_t transmitterTurns = 4;
@@ -15,7 +18,7 @@ struct SectionSettings {
     int32_t receiverTurns = 40;
     double depthCoefficient = 2.0;
     double pointSpacing = 5.0; // m
-    std::array<bool, 13> angleSelected{};
+    std::array<bool, kFanDirections> angleSelected{};
     float fanStartAngle = 0.0f;
     float fanEndAngle = 0.0f;
     std::string sectionFile;
@@ -23,6 +26,12 @@ struct SectionSettings {
 
 // One row per point of the line, one column per gate.
 using SectionTable = std::vector<std::vector<double>>;
+
+// The advance fan: direction k of 13, labelled 15k degrees, points 180 - 15k degrees from the
+// face's right-hand side: the label 0 along the face to the left, 90 straight ahead, 180 to
+// the right.
+int FanDirectionDegrees(int k);
+double FanDirectionRadians(int k);
 
 // The side of a square loop as typed (single precision) to the area the formulas use.
 double LoopArea(float side);

@@ -15,9 +15,6 @@ namespace orvex {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr int kDirections = 13;
-
 std::string SectionName(const char* format, const std::string& projectName, int32_t lineNumber,
                         int32_t start, int32_t end) {
     char name[128];
@@ -129,17 +126,17 @@ SectionOutcome WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
     float end = 0.0f;
     Rows rows;
     size_t j = 0;
-    for (int k = 0; k < kDirections; ++k) {
+    for (int k = 0; k < kFanDirections; ++k) {
         if (!s.angleSelected[static_cast<size_t>(k)]) {
             continue;
         }
-        const auto angle = static_cast<float>(180 - 15 * k);
+        const auto angle = static_cast<float>(FanDirectionDegrees(k));
         start = start.value_or(angle);
         end = angle;
         if (j == points) {
             continue;
         }
-        const double theta = ((12 - k) * 15 / 180.0) * kPi;
+        const double theta = FanDirectionRadians(k);
         const double c = std::cos(theta);
         const double sn = std::sin(theta);
         for (size_t l = 0; l < static_cast<size_t>(in.gateCount); ++l) {

@@ -26,7 +26,7 @@ public:
     explicit FanPicture(QWidget* parent) : QWidget(parent) { setFixedSize(640, 330); }
     // Where the arrow of direction k ends, and where its check box sits just beyond.
     QPointF Tip(int k, double beyond = 0) const {
-        const double a = (180.0 - 15.0 * k) * M_PI / 180.0;
+        const double a = FanDirectionRadians(k);
         return Centre() + QPointF(std::cos(a), -std::sin(a)) * (kRadius + beyond);
     }
 
@@ -48,7 +48,7 @@ protected:
                    tr("掌子面"));
         p.setPen(QPen(QColor(30, 90, 170), 1.5));
         p.setBrush(QColor(30, 90, 170));
-        for (int k = 0; k < 13; ++k) {
+        for (int k = 0; k < kFanDirections; ++k) {
             const QPointF tip = Tip(k);
             const QPointF dir = (tip - c) / kRadius;
             const QPointF end = c + dir * (kRadius - 10);
@@ -81,7 +81,7 @@ AdvanceExportDialog::AdvanceExportDialog(UiServices& ui, const std::string& data
     column->addLayout(files);
 
     auto* picture = new FanPicture(this);
-    for (int k = 0; k < 13; ++k) {
+    for (int k = 0; k < kFanDirections; ++k) {
         auto* box = new QCheckBox(QString::number(15 * k) + tr("度"), picture);
         box->setChecked(true);
         box->adjustSize();

@@ -30,7 +30,7 @@ private:
     QLineEdit* data_;
     QLineEdit* boundary_;
     std::unique_ptr<SectionFields> fields_;
-    std::array<QCheckBox*, 13> directions_{};
+    std::array<QCheckBox*, kFanDirections> directions_{};
     SectionSettings settings_;
 };
 
