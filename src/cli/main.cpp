@@ -329,7 +329,7 @@ int RawCsv(const Arguments& args, ConsoleUi& ui) {
                    : doc.Location().Folder() /
                          RawCsvFileName(doc.Location().Name(), line->lineNumber, start, end);
         if (ExportRawData(start, end, file, line) != RawExportResult::Succeeded) {
-            std::cerr << "导出失败: " << file.string() << "\n";
+            std::cerr << text::kExportFailed << ": " << file.string() << "\n";
             status = 1;
         } else {
             std::cout << file.string() << "\n";
@@ -457,7 +457,7 @@ int Section(const Arguments& args, ConsoleUi& ui) {
             throw ValueError("line " + std::to_string(line->lineNumber) + ": " + outcome.message);
         }
         if (outcome.result == SectionResult::FileFailed) {
-            throw ProjectError("生成文件失败: " + outcome.message);
+            throw ProjectError(std::string(text::kSectionFileFailed) + ": " + outcome.message);
         }
         std::cout << settings.sectionFile << "\n";
         const std::string text =
@@ -471,7 +471,7 @@ int Section(const Arguments& args, ConsoleUi& ui) {
         if (args.Flag("render")) {
             std::string surfer = ReadSurferPath(std::filesystem::current_path());
             if (!FindSurfer(surfer)) {
-                std::cerr << "未发现Surfer软件，请指定Surfer软件的安装路径\n";
+                std::cerr << text::kSurferNotFound << "\n";
                 return 1;
             }
             std::string kept;

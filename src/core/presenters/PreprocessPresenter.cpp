@@ -59,8 +59,7 @@ void PreprocessPresenter::Start() {
             *programSurferPath_ = stored;
         }
         if (!FindSurfer(surferPath)) {
-            ui_.ShowMessage("未发现Surfer软件，请指定Surfer软件的安装路径", text::kAppName,
-                            MessageButtons::Ok);
+            ui_.ShowMessage(text::kSurferNotFound, text::kAppName, MessageButtons::Ok);
         }
     }
     upper_.RemoveAllSeries();
@@ -69,7 +68,7 @@ void PreprocessPresenter::Start() {
     upper_.AddLineSeries();
     upper_.SetSeriesColour(kGateSeries, kRed);
     upper_.SetPointMarkers(kGateSeries, true);
-    upper_.SetHeader("归一化电压曲线");
+    upper_.SetHeader(text::kCurveTitle);
     upper_.SetAxisAutomatic(ChartAxis::Left);
     lower_.SetHeader("多测道曲线");
     lower_.SetAxisLogarithmic(ChartAxis::Left, true);
@@ -81,7 +80,7 @@ void PreprocessPresenter::Start() {
 
     std::vector<std::string> lines;
     for (const auto& line : doc_.store.lines) {
-        lines.push_back(Label("线号%04d", line->lineNumber));
+        lines.push_back(Label(text::kLineLabel, line->lineNumber));
     }
     view_.SetLineItems(lines, lines.empty() ? -1 : 0);
     if (doc_.store.lines.empty()) {
@@ -219,9 +218,10 @@ void PreprocessPresenter::FillGateList() {
 void PreprocessPresenter::FillPointTree() {
     std::vector<std::string> points;
     for (const auto& point : line_->points) {
-        points.push_back(Label("点号%04d", point->pointNumber));
+        points.push_back(Label(text::kPointLabel, point->pointNumber));
     }
-    view_.SetPointItems(Label("线号%04d", line_->lineNumber), points, points.empty() ? -1 : 0);
+    view_.SetPointItems(Label(text::kLineLabel, line_->lineNumber), points,
+                        points.empty() ? -1 : 0);
 }
 
 void PreprocessPresenter::RedrawPointChart() {
@@ -231,7 +231,7 @@ void PreprocessPresenter::RedrawPointChart() {
     upper_.ClearSeries(kCurveSeries);
     upper_.ClearSeries(kGateSeries);
     if (line_->points.empty()) {
-        upper_.SetHeader("归一化电压曲线"); // nothing of the line before stays
+        upper_.SetHeader(text::kCurveTitle); // nothing of the line before stays
         return;
     }
     const size_t i = static_cast<size_t>(pointIndex_);
@@ -260,7 +260,7 @@ void PreprocessPresenter::RedrawLineChart() {
     if (!line_) {
         return;
     }
-    lower_.SetHeader(Label("多测道曲线 [线%04d]", line_->lineNumber));
+    lower_.SetHeader(Label(text::kProfileTitle, line_->lineNumber));
     lower_.RemoveAllSeries();
     lowerPositions_.clear();
     for (size_t p = 0; p < gateValues_.size(); ++p) {
@@ -357,7 +357,7 @@ bool PreprocessPresenter::FinishExport(const SectionOutcome& outcome, const std:
         return false;
     }
     if (outcome.result == SectionResult::FileFailed) {
-        ui_.ShowMessage("生成文件失败", text::kPreprocessCaption, MessageButtons::Ok);
+        ui_.ShowMessage(text::kSectionFileFailed, text::kPreprocessCaption, MessageButtons::Ok);
     }
     const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
     if (!WriteScript(scriptFile, script, ui_)) {

@@ -1,5 +1,6 @@
 #include "presenters/RawExportPresenter.h"
 
+#include "services/Messages.h"
 #include "services/UiServices.h"
 #include "survey/SurveyStore.h"
 
@@ -8,12 +9,7 @@
 
 namespace orvex {
 
-namespace {
-
-constexpr const char* kExportSucceeded = "导出成功";
-constexpr const char* kExportFailed = "导出失败";
-
-} // namespace
+namespace {} // namespace
 
 RawExportPresenter::RawExportPresenter(UiServices& ui, RawExportView& view, SurveyStore& store,
                                        int32_t start, int32_t end, const ProjectLocation& location)
@@ -58,7 +54,7 @@ std::vector<std::string> RawExportPresenter::LineItems() const {
     std::vector<std::string> items;
     for (const auto& line : store_.lines) {
         char text[32];
-        std::snprintf(text, sizeof text, "线号%04d", line->lineNumber);
+        std::snprintf(text, sizeof text, text::kLineLabel, line->lineNumber);
         items.push_back(text);
     }
     return items;
@@ -134,9 +130,9 @@ RawExportResult RawExportPresenter::Export() {
     const RawExportResult r = ExportRawData(rawStartTime, rawEndTime, rawFile, rawLine,
                                             [this](int percent) { view_.SetProgress(percent); });
     if (r == RawExportResult::Succeeded) {
-        view_.SetResultText(kExportSucceeded);
+        view_.SetResultText(text::kExportSucceeded);
     } else if (r == RawExportResult::Failed) {
-        view_.SetResultText(kExportFailed);
+        view_.SetResultText(text::kExportFailed);
     }
     return r;
 }

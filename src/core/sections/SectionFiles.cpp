@@ -27,11 +27,11 @@ std::string Compute(const SectionInput& in, const SectionSettings& s, SectionTab
                     SectionTable& depth, bool equaliseFan) {
     if (!in.line || in.gateValues.empty() || in.gateCount < 1 ||
         in.gateTimes.size() < static_cast<size_t>(in.gateCount)) {
-        return "没有可导出的时间道数据";
+        return text::kNoGateData;
     }
     for (const auto& row : in.gateValues) {
         if (row.size() < static_cast<size_t>(in.gateCount)) {
-            return "没有可导出的时间道数据";
+            return text::kNoGateData;
         }
     }
     resistivity = ComputeResistivity(in.gateValues, in.gateTimes, in.gateCount, s);

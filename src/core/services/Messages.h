@@ -43,6 +43,19 @@ inline constexpr const char* kSaveAsTitle = "保存项目";
 inline constexpr const char* kProjectFilter = "Project Files (*.prj);;All Files (*)";
 inline constexpr const char* kDefaultProjectName = "工程%04d";
 
+inline constexpr const char* kSurferNotFound = "未发现Surfer软件，请指定Surfer软件的安装路径";
+inline constexpr const char* kSurferPathBroken = "Surfer软件路径设置错误，或损坏";
+inline constexpr const char* kScriptMissing = "脚本文件错误,请重新操作";
+inline constexpr const char* kScriptWriteFailed = "生成脚本文件错误";
+inline constexpr const char* kSectionFileFailed = "生成文件失败";
+inline constexpr const char* kNoGateData = "没有可导出的时间道数据";
+inline constexpr const char* kExportSucceeded = "导出成功";
+inline constexpr const char* kExportFailed = "导出失败";
+inline constexpr const char* kLineLabel = "线号%04d";
+inline constexpr const char* kPointLabel = "点号%04d";
+inline constexpr const char* kCurveTitle = "归一化电压曲线";
+inline constexpr const char* kProfileTitle = "多测道曲线 [线%04d]";
+
 inline constexpr const char* kNoDirection = "请至少选择一个方向";
 inline constexpr const char* kOneDirection =
     "超前探断面至少需要两个方向上的测点才能成图，请再选择方向";

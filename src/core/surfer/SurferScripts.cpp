@@ -86,7 +86,7 @@ std::string ScriptPathProblem(const std::string& path) {
 bool WriteScript(const fs::path& file, const std::string& text, UiServices& ui) {
     const std::string gbk = Utf8ToGbk(text);
     if (!WriteFileDurably(file, std::vector<uint8_t>(gbk.begin(), gbk.end()))) {
-        ui.ShowMessage("生成脚本文件错误", text::kAppName, MessageButtons::Ok);
+        ui.ShowMessage(text::kScriptWriteFailed, text::kAppName, MessageButtons::Ok);
         return false;
     }
     return true;
@@ -117,11 +117,11 @@ bool RunScripter(const std::string& surferPath, const fs::path& script, UiServic
                  std::string& programSurferPath) {
     const fs::path scripter = ScripterPath(surferPath);
     if (surferPath.empty() || !Readable(scripter)) {
-        ui.ShowMessage("Surfer软件路径设置错误，或损坏", text::kAppName, MessageButtons::Ok);
+        ui.ShowMessage(text::kSurferPathBroken, text::kAppName, MessageButtons::Ok);
         return false;
     }
     if (!Readable(script)) {
-        ui.ShowMessage("脚本文件错误,请重新操作", text::kAppName, MessageButtons::Ok);
+        ui.ShowMessage(text::kScriptMissing, text::kAppName, MessageButtons::Ok);
         return false;
     }
     programSurferPath = surferPath;

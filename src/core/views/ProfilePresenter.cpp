@@ -1,6 +1,7 @@
 #include "views/ProfilePresenter.h"
 
 #include "gates/GateTimes.h"
+#include "services/Messages.h"
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
@@ -39,7 +40,7 @@ void ProfilePresenter::Draw(Chart& chart) {
         return;
     }
     char header[64];
-    std::snprintf(header, sizeof header, "多测道曲线 [线%04d]", line->lineNumber);
+    std::snprintf(header, sizeof header, text::kProfileTitle, line->lineNumber);
     chart.SetHeader(header);
     chart.SetAxisTitle(ChartAxis::Left, "归一化电压(uV/A)\n");
     chart.SetAxisTitle(ChartAxis::Bottom, "点号");
