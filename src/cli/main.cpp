@@ -424,12 +424,14 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
                               args.RequiredInt("gate-count")};
     SectionSettings settings;
-    settings.transmitterArea = LoopArea(static_cast<float>(args.Double("tx-side", 1.0)));
-    settings.transmitterTurns = args.Int("tx-turns", 4);
-    settings.receiverArea = LoopArea(static_cast<float>(args.Double("rx-side", 1.0)));
-    settings.receiverTurns = args.Int("rx-turns", 40);
-    settings.pointSpacing = static_cast<float>(args.Double("spacing", 5.0));
-    settings.depthCoefficient = static_cast<float>(args.Double("depth-coef", 2.0));
+    TypedSectionFields typed;
+    typed.transmitterSide = args.Double("tx-side", typed.transmitterSide);
+    typed.transmitterTurns = args.Int("tx-turns", typed.transmitterTurns);
+    typed.receiverSide = args.Double("rx-side", typed.receiverSide);
+    typed.receiverTurns = args.Int("rx-turns", typed.receiverTurns);
+    typed.pointSpacing = args.Double("spacing", typed.pointSpacing);
+    typed.depthCoefficient = args.Double("depth-coef", typed.depthCoefficient);
+    ApplyTypedFields(typed, settings);
     settings.angleSelected.fill(true);
     if (const auto angles = args.Value("angles")) {
         settings.angleSelected = ParseAngles(*angles);

@@ -26,6 +26,15 @@ double FanDirectionRadians(int k) {
     return ((12 - k) * 15 / 180.0) * std::numbers::pi;
 }
 
+void ApplyTypedFields(const TypedSectionFields& typed, SectionSettings& s) {
+    s.transmitterArea = LoopArea(static_cast<float>(typed.transmitterSide));
+    s.transmitterTurns = typed.transmitterTurns;
+    s.receiverArea = LoopArea(static_cast<float>(typed.receiverSide));
+    s.receiverTurns = typed.receiverTurns;
+    s.pointSpacing = static_cast<double>(static_cast<float>(typed.pointSpacing));
+    s.depthCoefficient = static_cast<double>(static_cast<float>(typed.depthCoefficient));
+}
+
 double LoopArea(float side) {
     return static_cast<double>(side * side);
 }

@@ -33,6 +33,22 @@ using SectionTable = std::vector<std::vector<double>>;
 int FanDirectionDegrees(int k);
 double FanDirectionRadians(int k);
 
+// The loops and geometry of a section as the user gives them, in the export dialogs or on the
+// command line, with the values both start from: loop sides in metres, turns, the point
+// spacing in metres and the depth coefficient.
+struct TypedSectionFields {
+    double transmitterSide = 1.0;
+    int32_t transmitterTurns = 4;
+    double receiverSide = 1.0;
+    int32_t receiverTurns = 40;
+    double pointSpacing = 5.0;
+    double depthCoefficient = 2.0;
+};
+
+// Into the settings the formulas use: the loop areas from the sides in single precision, the
+// spacing and the coefficient rounded to single precision as a typed value is.
+void ApplyTypedFields(const TypedSectionFields& typed, SectionSettings& settings);
+
 // The side of a square loop as typed (single precision) to the area the formulas use.
 double LoopArea(float side);
 

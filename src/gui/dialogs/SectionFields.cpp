@@ -1,8 +1,6 @@
 #include "dialogs/SectionFields.h"
 
-#include "presenters/DialogValue.h"
-#include "services/Messages.h"
-#include "services/UiServices.h"
+#include "presenters/SectionFieldsPresenter.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -43,41 +41,30 @@ QDialogButtonBox* AddOkCancel(QDialog* dialog) {
 }
 
 SectionFields::SectionFields(QWidget* parent, QGridLayout* grid, int row, bool withSpacing) {
+    const SectionFieldTexts start = DefaultSectionFieldTexts();
+    auto c = [](const std::string& t) { return t.c_str(); };
     grid->addWidget(new QLabel(QObject::tr("发射线圈设置"), parent), row, 0);
-    txSide_ = AddField(parent, grid, row + 1, 0, "边长", "1", "米");
-    txTurns_ = AddField(parent, grid, row + 1, 3, "匝数", "4", nullptr);
+    txSide_ = AddField(parent, grid, row + 1, 0, "边长", c(start.transmitterSide), "米");
+    txTurns_ = AddField(parent, grid, row + 1, 3, "匝数", c(start.transmitterTurns), nullptr);
     grid->addWidget(new QLabel(QObject::tr("接收线圈设置"), parent), row + 2, 0);
-    rxSide_ = AddField(parent, grid, row + 3, 0, "边长", "1", "米");
-    rxTurns_ = AddField(parent, grid, row + 3, 3, "匝数", "40", nullptr);
+    rxSide_ = AddField(parent, grid, row + 3, 0, "边长", c(start.receiverSide), "米");
+    rxTurns_ = AddField(parent, grid, row + 3, 3, "匝数", c(start.receiverTurns), nullptr);
     grid->addWidget(new QLabel(QObject::tr("其他设置"), parent), row + 4, 0);
     if (withSpacing) {
-        spacing_ = AddField(parent, grid, row + 5, 0, "点距", "5", "米");
+        spacing_ = AddField(parent, grid, row + 5, 0, "点距", c(*start.pointSpacing), "米");
     }
-    depthCoefficient_ = AddField(parent, grid, row + 5, 3, "深度系数", "2", nullptr);
+    depthCoefficient_ =
+        AddField(parent, grid, row + 5, 3, "深度系数", c(start.depthCoefficient), nullptr);
 }
 
 bool SectionFields::Take(UiServices& ui, SectionSettings& s) const {
-    auto number = [&](QLineEdit* e) { return ParseDialogNumber(e->text().toStdString()); };
-    auto integer = [&](QLineEdit* e) { return ParseDialogInteger(e->text().toStdString()); };
-    const auto txSide = number(txSide_), rxSide = number(rxSide_);
-    const auto depth = number(depthCoefficient_);
-    const auto spacing = spacing_ ? number(spacing_) : std::optional<double>(5.0);
-    if (!txSide || !rxSide || !depth || !spacing) {
-        ui.ShowMessage(text::kEnterNumber, text::kAppName, MessageButtons::Ok);
-        return false;
+    auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+    SectionFieldTexts texts{text(txSide_),  text(txTurns_), text(rxSide_),
+                            text(rxTurns_), std::nullopt,   text(depthCoefficient_)};
+    if (spacing_) {
+        texts.pointSpacing = text(spacing_);
     }
-    const auto txTurns = integer(txTurns_), rxTurns = integer(rxTurns_);
-    if (!txTurns || !rxTurns) {
-        ui.ShowMessage(text::kEnterInteger, text::kAppName, MessageButtons::Ok);
-        return false;
-    }
-    s.transmitterArea = LoopArea(static_cast<float>(*txSide));
-    s.transmitterTurns = *txTurns;
-    s.receiverArea = LoopArea(static_cast<float>(*rxSide));
-    s.receiverTurns = *rxTurns;
-    s.depthCoefficient = static_cast<double>(static_cast<float>(*depth));
-    s.pointSpacing = static_cast<double>(static_cast<float>(*spacing));
-    return true;
+    return TakeSectionFields(texts, ui, s);
 }
 
 } // namespace orvex
