@@ -412,6 +412,60 @@ std::array<bool, kFanDirections> ParseAngles(const std::string& text) {
     return selected;
 }
 
+// The loops, geometry and fan directions of --tx-side ... --angles, from the defaults the export
+// dialogs start from.
+SectionSettings SectionSettingsFrom(const Arguments& args) {
+    TypedSectionFields typed;
+    typed.transmitterSide = args.Double("tx-side", typed.transmitterSide);
+    typed.transmitterTurns = args.Int("tx-turns", typed.transmitterTurns);
+    typed.receiverSide = args.Double("rx-side", typed.receiverSide);
+    typed.receiverTurns = args.Int("rx-turns", typed.receiverTurns);
+    typed.pointSpacing = args.Double("spacing", typed.pointSpacing);
+    typed.depthCoefficient = args.Double("depth-coef", typed.depthCoefficient);
+    SectionSettings settings;
+    ApplyTypedFields(typed, settings);
+    settings.angleSelected.fill(true);
+    if (const auto angles = args.Value("angles")) {
+        settings.angleSelected = ParseAngles(*angles);
+    }
+    return settings;
+}
+
+// Writes the section file of one line; a refusal or a failure ends the command.
+void WriteLineSection(const SectionInput& input, bool advance, SectionSettings& settings) {
+    const SectionOutcome outcome =
+        advance ? WriteAdvanceSection(input, settings) : WriteRoofFloorSection(input, settings);
+    if (outcome.result == SectionResult::Refused) {
+        throw ValueError("line " + std::to_string(input.line->lineNumber) + ": " + outcome.message);
+    }
+    if (outcome.result == SectionResult::FileFailed) {
+        throw ProjectError(std::string(text::kSectionFileFailed) + ": " + outcome.message);
+    }
+    std::cout << settings.sectionFile << "\n";
+}
+
+// Runs Scripter on the script and lists what it made of the section, where it made it.
+bool RenderSection(const std::filesystem::path& script, const std::string& sectionFile,
+                   ConsoleUi& ui) {
+    std::string surfer = ReadSurferPath(std::filesystem::current_path());
+    if (!FindSurfer(surfer)) {
+        std::cerr << text::kSurferNotFound << "\n";
+        return false;
+    }
+    std::string kept;
+    if (!RunScripter(surfer, script, ui, kept)) {
+        return false;
+    }
+    for (const char* extension : {".grd", ".png", ".svg"}) {
+        const std::filesystem::path made =
+            std::filesystem::path(sectionFile).replace_extension(extension);
+        if (std::filesystem::exists(made)) {
+            std::cout << made.string() << "\n";
+        }
+    }
+    return true;
+}
+
 int Section(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(3, {"line", "gate-start", "gate-end", "gate-count", "tx-side", "tx-turns",
                      "rx-side", "rx-turns", "spacing", "depth-coef", "angles", "output"});
@@ -423,45 +477,24 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     const std::string path = args.Positional(2, "PROJECT.prj");
     const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
                               args.RequiredInt("gate-count")};
-    SectionSettings settings;
-    TypedSectionFields typed;
-    typed.transmitterSide = args.Double("tx-side", typed.transmitterSide);
-    typed.transmitterTurns = args.Int("tx-turns", typed.transmitterTurns);
-    typed.receiverSide = args.Double("rx-side", typed.receiverSide);
-    typed.receiverTurns = args.Int("rx-turns", typed.receiverTurns);
-    typed.pointSpacing = args.Double("spacing", typed.pointSpacing);
-    typed.depthCoefficient = args.Double("depth-coef", typed.depthCoefficient);
-    ApplyTypedFields(typed, settings);
-    settings.angleSelected.fill(true);
-    if (const auto angles = args.Value("angles")) {
-        settings.angleSelected = ParseAngles(*angles);
-    }
+    SectionSettings settings = SectionSettingsFrom(args);
     ProjectDocument doc(ui);
     Load(doc, path);
     const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
     const auto output = args.Value("output");
-    const std::string project = doc.Location().Name();
-    const std::filesystem::path script = TempScriptPath(doc.Location().DataFolder());
+    const ProjectLocation& where = doc.Location();
+    const std::filesystem::path script = TempScriptPath(where.DataFolder());
     for (SurveyLine* line : lines) {
-        const OpenedLineGates gates = LineGateValues(
-            *line, wanted, doc.sampleInterval, doc.Location().DataFolder(), args.Flag("cache"));
-        const SectionInput input{line, gates.values, gates.computed.times,
-                                 gates.computed.settings.count};
+        const OpenedLineGates gates = LineGateValues(*line, wanted, doc.sampleInterval,
+                                                     where.DataFolder(), args.Flag("cache"));
         const std::string name =
-            advance ? AdvanceFileName(project, line->lineNumber, wanted.start, wanted.end)
-                    : RoofFloorFileName(project, line->lineNumber, wanted.start, wanted.end);
+            advance ? AdvanceFileName(where.Name(), line->lineNumber, wanted.start, wanted.end)
+                    : RoofFloorFileName(where.Name(), line->lineNumber, wanted.start, wanted.end);
         // Named in full: Scripter reads the script from its own folder.
-        settings.sectionFile = output ? std::filesystem::absolute(*output).string()
-                                      : (doc.Location().Folder() / name).string();
-        const SectionOutcome outcome =
-            advance ? WriteAdvanceSection(input, settings) : WriteRoofFloorSection(input, settings);
-        if (outcome.result == SectionResult::Refused) {
-            throw ValueError("line " + std::to_string(line->lineNumber) + ": " + outcome.message);
-        }
-        if (outcome.result == SectionResult::FileFailed) {
-            throw ProjectError(std::string(text::kSectionFileFailed) + ": " + outcome.message);
-        }
-        std::cout << settings.sectionFile << "\n";
+        settings.sectionFile =
+            output ? std::filesystem::absolute(*output).string() : (where.Folder() / name).string();
+        WriteLineSection({line, gates.values, gates.computed.times, gates.computed.settings.count},
+                         advance, settings);
         const std::string text =
             advance
                 ? AdvanceScript(settings.sectionFile, settings.fanStartAngle, settings.fanEndAngle)
@@ -470,24 +503,8 @@ int Section(const Arguments& args, ConsoleUi& ui) {
             return 1;
         }
         std::cout << script.string() << "\n";
-        if (args.Flag("render")) {
-            std::string surfer = ReadSurferPath(std::filesystem::current_path());
-            if (!FindSurfer(surfer)) {
-                std::cerr << text::kSurferNotFound << "\n";
-                return 1;
-            }
-            std::string kept;
-            if (!RunScripter(surfer, script, ui, kept)) {
-                return 1;
-            }
-            // What the contouring program made of the section, where it made it.
-            for (const char* extension : {".grd", ".png", ".svg"}) {
-                const std::filesystem::path made =
-                    std::filesystem::path(settings.sectionFile).replace_extension(extension);
-                if (std::filesystem::exists(made)) {
-                    std::cout << made.string() << "\n";
-                }
-            }
+        if (args.Flag("render") && !RenderSection(script, settings.sectionFile, ui)) {
+            return 1;
         }
     }
     return 0;
