@@ -376,6 +376,157 @@ bool Render(QwtPlot& plot, QPaintDevice& device) {
     return painter.end();
 }
 
+// The page around the map: white, the title and the axis titles, the data's extent.
+void StylePlot(QwtPlot& plot, const Grid& grid, const ScripterScript& script) {
+    plot.setAutoFillBackground(true);
+    QPalette palette = plot.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    plot.setPalette(palette);
+    plot.setCanvasBackground(Qt::white);
+    plot.setContentsMargins(12, 8, 12, 8);
+    plot.plotLayout()->setCanvasMargin(0);
+    plot.plotLayout()->setAlignCanvasToScales(true);
+    plot.setTitle(Text(script.title, Font(15, true)));
+    plot.setAxisTitle(QwtPlot::xBottom, Text(script.xTitle, Font(11)));
+    plot.setAxisTitle(QwtPlot::yLeft, Text(script.yTitle, Font(11)));
+    for (int axis : {QwtPlot::xBottom, QwtPlot::yLeft, QwtPlot::yRight}) {
+        plot.setAxisFont(axis, Font(9));
+    }
+    plot.setAxisScale(QwtPlot::xBottom, grid.xlo, grid.xhi);
+    plot.setAxisScale(QwtPlot::yLeft, grid.ylo, grid.yhi);
+}
+
+// The filled bands and their contour lines, blank outside the data's outline.
+SectionSpectrogram* AddBands(QwtPlot& plot, const Grid& grid, const GridRaster& lineData,
+                             GridRaster* imageData, const HullShape& shape,
+                             const std::vector<double>& levels) {
+    const QSize contourRaster((grid.nx - 1) * kContourStepsPerCell + 1,
+                              (grid.ny - 1) * kContourStepsPerCell + 1);
+    auto* spectrogram = new SectionSpectrogram(lineData, shape, contourRaster);
+    spectrogram->setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    spectrogram->setRenderThreadCount(1); // the image data keeps the row it is on
+    spectrogram->setData(imageData);
+    spectrogram->setColorMap(BandColours(levels));
+    spectrogram->setDisplayMode(QwtPlotSpectrogram::ImageMode, true);
+    spectrogram->setDisplayMode(QwtPlotSpectrogram::ContourMode, true);
+    spectrogram->setContourLevels(
+        QList<double>::fromVector(QVector<double>(levels.begin() + 1, levels.end() - 1)));
+    spectrogram->setDefaultContourPen(QPen(QColor(40, 40, 40, 170), 0.0));
+    spectrogram->attach(&plot);
+
+    return spectrogram;
+}
+
+// The outline of the data: the edge of the section.
+void AddOutline(QwtPlot& plot, const std::vector<PlanePoint>& hull, double z) {
+    auto* outline = new QwtPlotCurve;
+    QPolygonF corners;
+    for (const PlanePoint& p : hull) {
+        corners << QPointF(p.x, p.y);
+    }
+    corners << corners.front();
+    outline->setSamples(corners);
+    outline->setPen(QPen(Qt::black, 1.2));
+    outline->setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    outline->setZ(z);
+    outline->attach(&plot);
+}
+
+// The colour bar beside the map, one mark per contour level.
+void AddColourBar(QwtPlot& plot, const QwtInterval& zRange, const std::vector<double>& levels) {
+    plot.enableAxis(QwtPlot::yRight);
+    QwtScaleWidget* bar = plot.axisWidget(QwtPlot::yRight);
+    bar->setColorBarEnabled(true);
+    bar->setColorBarWidth(16);
+    bar->setSpacing(6);
+    bar->setColorMap(zRange, BandColours(levels));
+    plot.setAxisScaleDiv(QwtPlot::yRight, LevelDivision(levels));
+}
+
+// Lays the page out so that the map has the size it should; the page's size.
+QSize FitPage(QwtPlot& plot, SectionSpectrogram* spectrogram, const Grid& grid) {
+    const double width = grid.xhi - grid.xlo, height = grid.yhi - grid.ylo;
+    // The map area: equal scales, unless the data is so long and thin that the image would be a
+    // line; then the shorter side is stretched to an eighth of the longer.
+    const double aspect = height / width;
+    const double mapWidth = aspect <= 1 ? kLongSide : kLongSide / std::min(aspect, kMostStretch);
+    const double mapHeight =
+        aspect <= 1 ? kLongSide * std::max(aspect, 1 / kMostStretch) : kLongSide;
+    const bool equalScales = aspect >= 1 / kMostStretch && aspect <= kMostStretch;
+    // As many values on the axes as fit without crowding.
+    plot.setAxisMaxMajor(QwtPlot::xBottom, std::clamp(static_cast<int>(mapWidth / 70), 2, 10));
+    plot.setAxisMaxMajor(QwtPlot::yLeft, std::clamp(static_cast<int>(mapHeight / 60), 2, 10));
+    plot.updateAxes();
+
+    // Size the page around the map: lay it out, see how large the map came out, correct.
+    QSize page(static_cast<int>(mapWidth) + 220, static_cast<int>(mapHeight) + 140);
+    plot.resize(page);
+    spectrogram->measuring = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        QImage probe = PageImage(page, 1);
+        Render(plot, probe);
+        const double dw = mapWidth - spectrogram->xScale * width;
+        const double dh = mapHeight - spectrogram->yScale * height;
+        if (std::fabs(dw) < 0.5 && std::fabs(dh) < 0.5) {
+            break;
+        }
+        page += QSize(static_cast<int>(std::lround(dw)), static_cast<int>(std::lround(dh)));
+        page = page.expandedTo(QSize(200, 200)).boundedTo(QSize(4000, 4000));
+        plot.resize(page);
+    }
+    if (equalScales) {
+        // What whole pixels leave over: widen the one axis that is drawn at the larger scale.
+        QImage probe = PageImage(page, 1);
+        Render(plot, probe);
+        const double sx = spectrogram->xScale, sy = spectrogram->yScale;
+        if (sx > sy) {
+            const double extra = width * (sx / sy - 1) / 2;
+            plot.setAxisScale(QwtPlot::xBottom, grid.xlo - extra, grid.xhi + extra);
+        } else if (sy > sx) {
+            const double extra = height * (sy / sx - 1) / 2;
+            plot.setAxisScale(QwtPlot::yLeft, grid.ylo - extra, grid.yhi + extra);
+        }
+        plot.updateAxes();
+    }
+    spectrogram->measuring = false;
+
+    return page;
+}
+
+// Both pictures of the laid-out page: the PNG at twice its size, and the SVG.
+bool WriteImages(QwtPlot& plot, QSize page, const ScripterScript& script,
+                 const std::filesystem::path& png, const std::filesystem::path& svg,
+                 std::string& error) {
+    QImage image = PageImage(page, kPngScale);
+    Render(plot, image);
+    QByteArray pngBytes;
+    QBuffer pngBuffer(&pngBytes);
+    if (!pngBuffer.open(QIODevice::WriteOnly) ||
+        !image.convertToFormat(QImage::Format_RGB32).save(&pngBuffer, "PNG") ||
+        !WriteFileDurably(
+            png, std::string_view(pngBytes.constData(), static_cast<size_t>(pngBytes.size())))) {
+        error = "无法写入图像文件: " + png.string();
+        return false;
+    }
+
+    QByteArray svgBytes;
+    QBuffer svgBuffer(&svgBytes);
+    svgBuffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&svgBuffer);
+    generator.setSize(page);
+    generator.setViewBox(QRect(QPoint(0, 0), page));
+    generator.setResolution(96);
+    generator.setTitle(QString::fromStdString(script.title));
+    if (!Render(plot, generator) ||
+        !WriteFileDurably(
+            svg, std::string_view(svgBytes.constData(), static_cast<size_t>(svgBytes.size())))) {
+        error = "无法写入图像文件: " + svg.string();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<double> ContourLevels(double zlo, double zhi) {
@@ -424,130 +575,12 @@ bool DrawSectionImage(const Grid& grid, const std::vector<PlanePoint>& hull,
     auto* imageData = new GridRaster(grid, std::move(filled), &shape, zRange);
 
     QwtPlot plot;
-    plot.setAutoFillBackground(true);
-    QPalette palette = plot.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    plot.setPalette(palette);
-    plot.setCanvasBackground(Qt::white);
-    plot.setContentsMargins(12, 8, 12, 8);
-    plot.plotLayout()->setCanvasMargin(0);
-    plot.plotLayout()->setAlignCanvasToScales(true);
-    plot.setTitle(Text(script.title, Font(15, true)));
-    plot.setAxisTitle(QwtPlot::xBottom, Text(script.xTitle, Font(11)));
-    plot.setAxisTitle(QwtPlot::yLeft, Text(script.yTitle, Font(11)));
-    for (int axis : {QwtPlot::xBottom, QwtPlot::yLeft, QwtPlot::yRight}) {
-        plot.setAxisFont(axis, Font(9));
-    }
-    plot.setAxisScale(QwtPlot::xBottom, grid.xlo, grid.xhi);
-    plot.setAxisScale(QwtPlot::yLeft, grid.ylo, grid.yhi);
-
-    const QSize contourRaster((grid.nx - 1) * kContourStepsPerCell + 1,
-                              (grid.ny - 1) * kContourStepsPerCell + 1);
-    auto* spectrogram = new SectionSpectrogram(lineData, shape, contourRaster);
-    spectrogram->setRenderHint(QwtPlotItem::RenderAntialiased, true);
-    spectrogram->setRenderThreadCount(1); // the image data keeps the row it is on
-    spectrogram->setData(imageData);
-    spectrogram->setColorMap(BandColours(levels));
-    spectrogram->setDisplayMode(QwtPlotSpectrogram::ImageMode, true);
-    spectrogram->setDisplayMode(QwtPlotSpectrogram::ContourMode, true);
-    spectrogram->setContourLevels(
-        QList<double>::fromVector(QVector<double>(levels.begin() + 1, levels.end() - 1)));
-    spectrogram->setDefaultContourPen(QPen(QColor(40, 40, 40, 170), 0.0));
-    spectrogram->attach(&plot);
-
-    // The outline of the data: the edge of the section.
-    auto* outline = new QwtPlotCurve;
-    QPolygonF corners;
-    for (const PlanePoint& p : hull) {
-        corners << QPointF(p.x, p.y);
-    }
-    corners << corners.front();
-    outline->setSamples(corners);
-    outline->setPen(QPen(Qt::black, 1.2));
-    outline->setRenderHint(QwtPlotItem::RenderAntialiased, true);
-    outline->setZ(spectrogram->z() + 1);
-    outline->attach(&plot);
-
-    plot.enableAxis(QwtPlot::yRight);
-    QwtScaleWidget* bar = plot.axisWidget(QwtPlot::yRight);
-    bar->setColorBarEnabled(true);
-    bar->setColorBarWidth(16);
-    bar->setSpacing(6);
-    bar->setColorMap(zRange, BandColours(levels));
-    plot.setAxisScaleDiv(QwtPlot::yRight, LevelDivision(levels));
-
-    // The map area: equal scales, unless the data is so long and thin that the image would be a
-    // line; then the shorter side is stretched to an eighth of the longer.
-    const double aspect = height / width;
-    const double mapWidth = aspect <= 1 ? kLongSide : kLongSide / std::min(aspect, kMostStretch);
-    const double mapHeight =
-        aspect <= 1 ? kLongSide * std::max(aspect, 1 / kMostStretch) : kLongSide;
-    const bool equalScales = aspect >= 1 / kMostStretch && aspect <= kMostStretch;
-    // As many values on the axes as fit without crowding.
-    plot.setAxisMaxMajor(QwtPlot::xBottom, std::clamp(static_cast<int>(mapWidth / 70), 2, 10));
-    plot.setAxisMaxMajor(QwtPlot::yLeft, std::clamp(static_cast<int>(mapHeight / 60), 2, 10));
-    plot.updateAxes();
-
-    // Size the page around the map: lay it out, see how large the map came out, correct.
-    QSize page(static_cast<int>(mapWidth) + 220, static_cast<int>(mapHeight) + 140);
-    plot.resize(page);
-    spectrogram->measuring = true;
-    for (int pass = 0; pass < 3; ++pass) {
-        QImage probe = PageImage(page, 1);
-        Render(plot, probe);
-        const double dw = mapWidth - spectrogram->xScale * width;
-        const double dh = mapHeight - spectrogram->yScale * height;
-        if (std::fabs(dw) < 0.5 && std::fabs(dh) < 0.5) {
-            break;
-        }
-        page += QSize(static_cast<int>(std::lround(dw)), static_cast<int>(std::lround(dh)));
-        page = page.expandedTo(QSize(200, 200)).boundedTo(QSize(4000, 4000));
-        plot.resize(page);
-    }
-    if (equalScales) {
-        // What whole pixels leave over: widen the one axis that is drawn at the larger scale.
-        QImage probe = PageImage(page, 1);
-        Render(plot, probe);
-        const double sx = spectrogram->xScale, sy = spectrogram->yScale;
-        if (sx > sy) {
-            const double extra = width * (sx / sy - 1) / 2;
-            plot.setAxisScale(QwtPlot::xBottom, grid.xlo - extra, grid.xhi + extra);
-        } else if (sy > sx) {
-            const double extra = height * (sy / sx - 1) / 2;
-            plot.setAxisScale(QwtPlot::yLeft, grid.ylo - extra, grid.yhi + extra);
-        }
-        plot.updateAxes();
-    }
-    spectrogram->measuring = false;
-
-    QImage image = PageImage(page, kPngScale);
-    Render(plot, image);
-    QByteArray pngBytes;
-    QBuffer pngBuffer(&pngBytes);
-    if (!pngBuffer.open(QIODevice::WriteOnly) ||
-        !image.convertToFormat(QImage::Format_RGB32).save(&pngBuffer, "PNG") ||
-        !WriteFileDurably(
-            png, std::string_view(pngBytes.constData(), static_cast<size_t>(pngBytes.size())))) {
-        error = "无法写入图像文件: " + png.string();
-        return false;
-    }
-
-    QByteArray svgBytes;
-    QBuffer svgBuffer(&svgBytes);
-    svgBuffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&svgBuffer);
-    generator.setSize(page);
-    generator.setViewBox(QRect(QPoint(0, 0), page));
-    generator.setResolution(96);
-    generator.setTitle(QString::fromStdString(script.title));
-    if (!Render(plot, generator) ||
-        !WriteFileDurably(
-            svg, std::string_view(svgBytes.constData(), static_cast<size_t>(svgBytes.size())))) {
-        error = "无法写入图像文件: " + svg.string();
-        return false;
-    }
-    return true;
+    StylePlot(plot, grid, script);
+    SectionSpectrogram* spectrogram = AddBands(plot, grid, lineData, imageData, shape, levels);
+    AddOutline(plot, hull, spectrogram->z() + 1);
+    AddColourBar(plot, zRange, levels);
+    const QSize page = FitPage(plot, spectrogram, grid);
+    return WriteImages(plot, page, script, png, svg, error);
 }
 
 } // namespace orvex
