@@ -81,7 +81,15 @@ QWidget* PreprocessDialog::BuildRightColumn() {
     column->setFixedWidth(230);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
+    BuildSelection(column, layout);
+    layout->addWidget(BuildCurveGroup(column));
+    layout->addWidget(BuildGateGroup(column));
+    layout->addWidget(BuildExportGroup(column));
+    return column;
+}
 
+// The line to work on and its points.
+void PreprocessDialog::BuildSelection(QWidget* column, QVBoxLayout* layout) {
     auto* select = new QHBoxLayout;
     select->addWidget(new QLabel(tr("数据选择"), column));
     lineCombo_ = new QComboBox(column);
@@ -92,6 +100,23 @@ QWidget* PreprocessDialog::BuildRightColumn() {
     pointTree_->setMinimumHeight(140);
     layout->addWidget(pointTree_, 1);
 
+    connect(lineCombo_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int k) {
+        if (!filling_) {
+            Filling quiet(filling_);
+            logic_.SelectLine(k);
+            Redraw();
+        }
+    });
+    connect(pointTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!filling_ && item && item->parent()) {
+            logic_.SelectPoint(item->data(0, Qt::UserRole).toInt());
+            Redraw();
+        }
+    });
+}
+
+// The axes of the upper chart, manual editing and the restore buttons.
+QGroupBox* PreprocessDialog::BuildCurveGroup(QWidget* column) {
     auto* curves = new QGroupBox(tr("电压曲线处理"), column);
     auto* curveGrid = new QGridLayout(curves);
     axisButton_ = new QPushButton(tr("普通坐标"), curves);
@@ -102,8 +127,25 @@ QWidget* PreprocessDialog::BuildRightColumn() {
     curveGrid->addWidget(manualCheck_, 1, 0, 1, 2);
     curveGrid->addWidget(restoreCurrent_, 2, 0);
     curveGrid->addWidget(restoreAll_, 2, 1);
-    layout->addWidget(curves);
 
+    connect(axisButton_, &QPushButton::clicked, this, [this] {
+        logic_.ToggleUpperAxes();
+        Redraw();
+    });
+    connect(manualCheck_, &QCheckBox::toggled, this, [this](bool on) { logic_.SetManualEdit(on); });
+    connect(restoreCurrent_, &QPushButton::clicked, this, [this] {
+        logic_.RestoreCurrent();
+        Redraw();
+    });
+    connect(restoreAll_, &QPushButton::clicked, this, [this] {
+        logic_.RestoreAll();
+        Redraw();
+    });
+    return curves;
+}
+
+// The gate settings, each checked when committed, and the list of the gates.
+QGroupBox* PreprocessDialog::BuildGateGroup(QWidget* column) {
     auto* gates = new QGroupBox(tr("时间道设置"), column);
     auto* gateGrid = new QGridLayout(gates);
     const char* labels[] = {"起点", "终点", "段数"};
@@ -142,8 +184,12 @@ QWidget* PreprocessDialog::BuildRightColumn() {
     gateList_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     gateList_->setMinimumHeight(120);
     gateGrid->addWidget(gateList_, 4, 0, 1, 3);
-    layout->addWidget(gates);
 
+    return gates;
+}
+
+// Where Surfer is, and the two section exports.
+QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     auto* exports = new QGroupBox(tr("数据导出"), column);
     auto* exportGrid = new QGridLayout(exports);
     exportGrid->addWidget(new QLabel(tr("Surfer安装路径:"), exports), 0, 0);
@@ -155,7 +201,6 @@ QWidget* PreprocessDialog::BuildRightColumn() {
     advance_ = new QPushButton(tr("超前探"), exports);
     exportGrid->addWidget(roofFloor_, 2, 0);
     exportGrid->addWidget(advance_, 2, 1);
-    layout->addWidget(exports);
     connect(browse, &QPushButton::clicked, this, [this] {
         logic_.BrowseSurfer();
         surferPath_->setText(QString::fromStdString(logic_.surferPath));
@@ -169,33 +214,7 @@ QWidget* PreprocessDialog::BuildRightColumn() {
         logic_.ExportAdvance(*this);
     });
 
-    connect(lineCombo_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int k) {
-        if (!filling_) {
-            Filling quiet(filling_);
-            logic_.SelectLine(k);
-            Redraw();
-        }
-    });
-    connect(pointTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (!filling_ && item && item->parent()) {
-            logic_.SelectPoint(item->data(0, Qt::UserRole).toInt());
-            Redraw();
-        }
-    });
-    connect(axisButton_, &QPushButton::clicked, this, [this] {
-        logic_.ToggleUpperAxes();
-        Redraw();
-    });
-    connect(manualCheck_, &QCheckBox::toggled, this, [this](bool on) { logic_.SetManualEdit(on); });
-    connect(restoreCurrent_, &QPushButton::clicked, this, [this] {
-        logic_.RestoreCurrent();
-        Redraw();
-    });
-    connect(restoreAll_, &QPushButton::clicked, this, [this] {
-        logic_.RestoreAll();
-        Redraw();
-    });
-    return column;
+    return exports;
 }
 
 void PreprocessDialog::Redraw() {

@@ -7,9 +7,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace orvex {
 
@@ -66,6 +68,10 @@ protected:
 
 private:
     QWidget* BuildRightColumn();
+    void BuildSelection(QWidget* column, QVBoxLayout* layout);
+    QGroupBox* BuildCurveGroup(QWidget* column);
+    QGroupBox* BuildGateGroup(QWidget* column);
+    QGroupBox* BuildExportGroup(QWidget* column);
     void Redraw();
 
     QwtChart* upperChart_;
