@@ -201,6 +201,110 @@ GridResult Failure(GridError error, const char* message) {
     return {std::nullopt, error, message};
 }
 
+// The data in units of the longer side from the lower left corner, with values centred and
+// scaled to about one, so that neither large coordinates nor large values lose precision.
+struct ScaledData {
+    std::vector<DataPoint> merged;
+    double unit, zMid, zScale;
+    std::vector<PlanePoint> at;
+    std::vector<double> values;
+};
+
+// Twice the signed area of a polygon.
+double DoubleArea(const std::vector<PlanePoint>& polygon) {
+    double area = 0.0;
+    for (size_t i = 0; polygon.size() >= 3 && i < polygon.size(); ++i) {
+        const PlanePoint& a = polygon[i];
+        const PlanePoint& b = polygon[(i + 1) % polygon.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return area;
+}
+
+// The blank grid over the data's extent: the longer side's nodes, and on the shorter side the
+// whole number of nodes nearest to the same spacing.
+Grid BlankGrid(const Extent& e, double unit, int longSideNodes) {
+    const double width = e.xhi - e.xlo, height = e.yhi - e.ylo;
+    Grid grid;
+    grid.xlo = e.xlo;
+    grid.xhi = e.xhi;
+    grid.ylo = e.ylo;
+    grid.yhi = e.yhi;
+    const int longNodes = std::max(longSideNodes, 2);
+    const double spacing = 1.0 / (longNodes - 1);
+    const int shortNodes =
+        static_cast<int>(std::clamp(std::llround(std::min(width, height) / unit / spacing) + 1, 2LL,
+                                    static_cast<long long>(longNodes)));
+    grid.nx = width >= height ? longNodes : shortNodes;
+    grid.ny = width >= height ? shortNodes : longNodes;
+    grid.z.assign(static_cast<size_t>(grid.nx) * grid.ny, kBlankValue);
+
+    return grid;
+}
+
+// Kriges every node inside the hull; false when none is.
+bool EstimateNodes(Grid& grid, const Extent& e, const ScaledData& d,
+                   const std::vector<PlanePoint>& hull, const KrigingOptions& options) {
+    const double width = e.xhi - e.xlo, height = e.yhi - e.ylo, unit = d.unit;
+    const std::vector<PlanePoint>& at = d.at;
+    const std::vector<double>& values = d.values;
+    const std::vector<DataPoint>& merged = d.merged;
+    const double zMid = d.zMid, zScale = d.zScale;
+    const double slope = options.slope > 0 && std::isfinite(options.slope) ? options.slope : 1.0;
+    const size_t k = std::max<size_t>(1, std::min(options.neighbours, at.size()));
+    NearestSearch search(at, width / unit, height / unit);
+    std::vector<uint32_t> all(at.size());
+    std::iota(all.begin(), all.end(), 0u);
+    DualKriging global;
+    const bool useAll = at.size() <= options.allDataLimit && global.Solve(at, values, all, slope);
+
+    DualKriging local;
+    std::vector<uint32_t> chosen, previous;
+    bool previousSolved = false;
+    std::vector<std::pair<double, uint32_t>> nearest;
+    bool anyNode = false;
+    for (int j = 0; j < grid.ny; ++j) {
+        for (int i = 0; i < grid.nx; ++i) {
+            const PlanePoint q{(grid.X(i) - e.xlo) / unit, (grid.Y(j) - e.ylo) / unit};
+            if (!InsideHull(hull, q, kHullTolerance)) {
+                continue;
+            }
+            search.Nearest(q, useAll ? 1 : k, nearest);
+            if (nearest.front().first <= kOnPointTolerance * kOnPointTolerance) {
+                grid.z[static_cast<size_t>(j) * grid.nx + i] = merged[nearest.front().second].z;
+                anyNode = true;
+                continue;
+            }
+            double estimate = 0.0;
+            if (useAll) {
+                estimate = global.Estimate(at, all, q, slope);
+            } else {
+                chosen.clear();
+                for (const auto& n : nearest) {
+                    chosen.push_back(n.second);
+                }
+                std::sort(chosen.begin(), chosen.end());
+                // Neighbouring nodes may share their nearest points, and with them the solved
+                // system.
+                if (chosen != previous) {
+                    previous = chosen;
+                    previousSolved = local.Solve(at, values, chosen, slope);
+                }
+                if (!previousSolved) {
+                    continue;
+                }
+                estimate = local.Estimate(at, chosen, q, slope);
+            }
+            const double z = zMid + estimate * zScale;
+            if (std::isfinite(z) && std::fabs(z) < kBlankValue) {
+                grid.z[static_cast<size_t>(j) * grid.nx + i] = z;
+                anyNode = true;
+            }
+        }
+    }
+    return anyNode;
+}
+
 } // namespace
 
 std::vector<DataPoint> MergeCoincident(const std::vector<DataPoint>& points) {
@@ -290,98 +394,20 @@ GridResult KrigingGrid(const std::vector<DataPoint>& points, const KrigingOption
         return Failure(GridError::TooFewPoints, "数据文件中不同的点少于三个");
     }
 
-    // Work in units of the longer side from the lower left corner, and with values centred and
-    // scaled to about one, so that neither large coordinates nor large values lose precision.
-    const double unit = std::max(width, height);
-    const double zMid = e.zlo + zRange / 2, zScale = zRange > 0 ? zRange : 1.0;
-    std::vector<PlanePoint> at(merged.size());
-    std::vector<double> values(merged.size());
-    for (size_t i = 0; i < merged.size(); ++i) {
-        at[i] = {(merged[i].x - e.xlo) / unit, (merged[i].y - e.ylo) / unit};
-        values[i] = (merged[i].z - zMid) / zScale;
-    }
+    ScaledData d{merged, std::max(width, height), e.zlo + zRange / 2, zRange > 0 ? zRange : 1.0, {},
+                 {}};
     std::vector<DataPoint> scaled(merged.size());
-    for (size_t i = 0; i < merged.size(); ++i) {
-        scaled[i] = {at[i].x, at[i].y, 0.0};
+    for (const DataPoint& p : merged) {
+        d.at.push_back({(p.x - e.xlo) / d.unit, (p.y - e.ylo) / d.unit});
+        d.values.push_back((p.z - d.zMid) / d.zScale);
+        scaled[d.at.size() - 1] = {d.at.back().x, d.at.back().y, 0.0};
     }
     const std::vector<PlanePoint> hull = ConvexHull(scaled);
-    double area = 0.0;
-    for (size_t i = 0; hull.size() >= 3 && i < hull.size(); ++i) {
-        const PlanePoint& a = hull[i];
-        const PlanePoint& b = hull[(i + 1) % hull.size()];
-        area += a.x * b.y - b.x * a.y;
-    }
-    if (hull.size() < 3 || area / 2 <= kFlatArea) {
+    if (hull.size() < 3 || DoubleArea(hull) / 2 <= kFlatArea) {
         return Failure(GridError::Collinear, "数据文件中所有的点在一条直线上");
     }
-
-    Grid grid;
-    grid.xlo = e.xlo;
-    grid.xhi = e.xhi;
-    grid.ylo = e.ylo;
-    grid.yhi = e.yhi;
-    const int longNodes = std::max(options.longSideNodes, 2);
-    const double spacing = 1.0 / (longNodes - 1);
-    const int shortNodes =
-        static_cast<int>(std::clamp(std::llround(std::min(width, height) / unit / spacing) + 1, 2LL,
-                                    static_cast<long long>(longNodes)));
-    grid.nx = width >= height ? longNodes : shortNodes;
-    grid.ny = width >= height ? shortNodes : longNodes;
-    grid.z.assign(static_cast<size_t>(grid.nx) * grid.ny, kBlankValue);
-
-    const double slope = options.slope > 0 && std::isfinite(options.slope) ? options.slope : 1.0;
-    const size_t k = std::max<size_t>(1, std::min(options.neighbours, at.size()));
-    NearestSearch search(at, width / unit, height / unit);
-    std::vector<uint32_t> all(at.size());
-    std::iota(all.begin(), all.end(), 0u);
-    DualKriging global;
-    const bool useAll = at.size() <= options.allDataLimit && global.Solve(at, values, all, slope);
-
-    DualKriging local;
-    std::vector<uint32_t> chosen, previous;
-    bool previousSolved = false;
-    std::vector<std::pair<double, uint32_t>> nearest;
-    bool anyNode = false;
-    for (int j = 0; j < grid.ny; ++j) {
-        for (int i = 0; i < grid.nx; ++i) {
-            const PlanePoint q{(grid.X(i) - e.xlo) / unit, (grid.Y(j) - e.ylo) / unit};
-            if (!InsideHull(hull, q, kHullTolerance)) {
-                continue;
-            }
-            search.Nearest(q, useAll ? 1 : k, nearest);
-            if (nearest.front().first <= kOnPointTolerance * kOnPointTolerance) {
-                grid.z[static_cast<size_t>(j) * grid.nx + i] = merged[nearest.front().second].z;
-                anyNode = true;
-                continue;
-            }
-            double estimate = 0.0;
-            if (useAll) {
-                estimate = global.Estimate(at, all, q, slope);
-            } else {
-                chosen.clear();
-                for (const auto& n : nearest) {
-                    chosen.push_back(n.second);
-                }
-                std::sort(chosen.begin(), chosen.end());
-                // Neighbouring nodes may share their nearest points, and with them the solved
-                // system.
-                if (chosen != previous) {
-                    previous = chosen;
-                    previousSolved = local.Solve(at, values, chosen, slope);
-                }
-                if (!previousSolved) {
-                    continue;
-                }
-                estimate = local.Estimate(at, chosen, q, slope);
-            }
-            const double z = zMid + estimate * zScale;
-            if (std::isfinite(z) && std::fabs(z) < kBlankValue) {
-                grid.z[static_cast<size_t>(j) * grid.nx + i] = z;
-                anyNode = true;
-            }
-        }
-    }
-    if (!anyNode) {
+    Grid grid = BlankGrid(e, d.unit, options.longSideNodes);
+    if (!EstimateNodes(grid, e, d, hull, options)) {
         return Failure(GridError::NoNodeInside, "网格中没有落在数据范围内的节点");
     }
     return {std::move(grid), GridError::None, {}};
