@@ -595,7 +595,8 @@ TEST_F(PreprocessDialogTest, DraggingAnUpperMarkerMovesThatGateOfTheCurrentPoint
     dialog->SetManualEdit(true);
     upper.pointAtPixel = 4;
     upper.listener->OnChartMouseDown(1, 40, 50);
-    EXPECT_EQ(upper.probes, (std::vector<ProbedChart::Probe>{{1, 42, 50}}));
+    // The gate markers at the press; the chart widget applies its own pick nudge.
+    EXPECT_EQ(upper.probes, (std::vector<ProbedChart::Probe>{{1, 40, 50}}));
     upper.pixelValue = 123.25;
     upper.listener->OnChartMouseMove(41, 77);
     EXPECT_EQ(upper.valueProbes, std::vector<int>{77});
@@ -654,7 +655,7 @@ TEST_F(PreprocessDialogTest, DraggingALowerPointMakesItCurrentAndMovesThatGate) 
     lower.listener->OnChartMouseDown(1, 60, 70);
     // Series are asked in order up to the first that has a point there.
     EXPECT_EQ(lower.probes,
-              (std::vector<ProbedChart::Probe>{{0, 61, 70}, {1, 61, 70}, {2, 61, 70}}));
+              (std::vector<ProbedChart::Probe>{{0, 60, 70}, {1, 60, 70}, {2, 60, 70}}));
     EXPECT_EQ(dialog->currentPointIndex(), 3);
     EXPECT_EQ(view.pointItemSelections, std::vector<int>{3});
     ExpectUpperChart(3);

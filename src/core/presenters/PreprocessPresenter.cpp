@@ -434,7 +434,7 @@ void PreprocessPresenter::SetGateValue(int gate, Chart& chart, int y) {
 
 void PreprocessPresenter::UpperMouseHandler::OnChartMouseDown(int button, int x, int y) {
     if (d_.manualEdit_ && button == 1 && d_.HasGates()) {
-        d_.dragIndex_ = d_.upper_.PointAtPixel(kGateSeries, x + 2, y);
+        d_.dragIndex_ = d_.upper_.PointAtPixel(kGateSeries, x, y);
     }
 }
 
@@ -455,7 +455,7 @@ void PreprocessPresenter::LowerMouseHandler::OnChartMouseDown(int button, int x,
         return;
     }
     for (int series = 0; series < d_.lower_.SeriesCount(); ++series) {
-        const int index = d_.lower_.PointAtPixel(series, x + 1, y);
+        const int index = d_.lower_.PointAtPixel(series, x, y);
         if (index >= 0 && index < static_cast<int>(d_.lowerPositions_.size())) {
             d_.dragIndex_ = index;
             d_.dragSeries_ = series;

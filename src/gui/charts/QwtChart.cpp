@@ -202,6 +202,7 @@ void QwtChart::SetAxisAutomatic(ChartAxis axis) {
 }
 
 int QwtChart::PointAtPixel(int series, int px, int py) const {
+    px += pickNudge_;
     const SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
     const QwtScaleMap xMap = canvasMap(QwtPlot::xBottom);
     const QwtScaleMap yMap = canvasMap(QwtPlot::yLeft);

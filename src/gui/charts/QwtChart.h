@@ -34,6 +34,10 @@ public:
     void SetAxisLogarithmic(ChartAxis axis, bool on) override;
     void SetAxisAutomatic(ChartAxis axis) override;
     int PointAtPixel(int series, int x, int y) const override;
+    // Presses are looked up this many pixels to the right of where they land, as the
+    // preprocessing dialog has always looked them up, so that a press starts a drag on the same
+    // marker it always did.
+    void SetPickNudge(int pixels) { pickNudge_ = pixels; }
     double PixelToValue(int y) const override;
     void SetMouseListener(ChartMouseListener* listener) override;
 
@@ -62,6 +66,7 @@ private:
     std::vector<Series*> series_;
     ChartMouseListener* listener_ = nullptr;
     bool changed_ = false;
+    int pickNudge_ = 0;
 };
 
 } // namespace orvex

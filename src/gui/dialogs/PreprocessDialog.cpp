@@ -50,6 +50,8 @@ PreprocessDialog::PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSet
     setWindowTitle(tr("数据预处理"));
     setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     auto* charts = new QVBoxLayout;
+    upperChart_->SetPickNudge(2);
+    lowerChart_->SetPickNudge(1);
     charts->addWidget(upperChart_, 174);
     charts->addWidget(lowerChart_, 212);
     auto* row = new QHBoxLayout(this);
