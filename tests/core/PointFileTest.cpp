@@ -115,6 +115,63 @@ struct DamagedCase {
     bool truncate; // cut the file in the middle of the spoiled record
 };
 
+// Worked out by hand: the last ten samples of voltage1 are 1 ... 10, whose mean 5.5 is taken off
+// every sample; those of voltage2 are all -1.5.
+TEST(PointFile, TakesTheMeanOfTheLastTenSamplesOffEachVoltageRecord) {
+    TempDir dir;
+    Record r = MakeRecord(1.0f);
+    r.v1 = {100, 50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    r.v2 = {-40, -20, -1.5f, -1.5f, -1.5f, -1.5f, -1.5f, -1.5f, -1.5f, -1.5f, -1.5f, -1.5f};
+    Bytes b;
+    Append(b, r);
+    test::WriteBytes(dir / "f.dat", b.data);
+    PointFileStatus status;
+    const auto records = ReadAll(dir / "f.dat", 1, {}, &status);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].voltage1, (std::vector<float>{94.5f, 44.5f, -4.5f, -3.5f, -2.5f, -1.5f,
+                                                       -0.5f, 0.5f, 1.5f, 2.5f, 3.5f, 4.5f}));
+    EXPECT_EQ(records[0].voltage2,
+              (std::vector<float>{-38.5f, -18.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// Through the document a record is first freed of its baseline and then aligned: voltage1 reads
+// 2 except 7 at the probe (sample 500 after time zero), voltage2 -1 except -4 there. Less their
+// baselines the probes are 5 and -3, so voltage1 is the positive record; it is lowered by
+// 5 + 1e-6 and voltage2 raised by 3 + 1e-6.
+TEST(PointFile, TheDocumentRemovesTheBaselineAndThenAlignsTheRecords) {
+    TempDir dir;
+    const std::filesystem::path data = dir / "p";
+    std::filesystem::create_directories(data);
+    Record r = MakeRecord(1.0f);
+    r.v1.assign(600, 2.0f);
+    r.v2.assign(600, -1.0f);
+    r.v1[510] = 7.0f;
+    r.v2[510] = -4.0f;
+    Bytes points;
+    Append(points, r);
+    test::WriteBytes(data / "0001_0001.dat", points.data);
+    Bytes prj = test::ProjectHeader();
+    test::AppendBody(prj,
+                     {{1, {{.point = 1, .records = 1, .zeroIndex = 10, .recordLength = 600}}}});
+    test::WriteBytes(dir / "p.prj", prj.data);
+
+    test::FakeUi ui;
+    ProjectDocument doc(ui);
+    ASSERT_EQ(doc.OpenProjectFile(dir / "p.prj"), JobResult::Done);
+    const SurveyPoint* p = doc.store.FindPoint(1, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->measurementCount(), 1);
+    const float lo = 5.0f + 1e-6f, hi = -3.0f - 1e-6f;
+    std::vector<float> v1(600, 0.0f - lo), v2(600, 0.0f - hi);
+    v1[510] = 5.0f - lo;
+    v2[510] = -3.0f - hi;
+    EXPECT_EQ(p->measurements[0]->voltage1, v1);
+    EXPECT_EQ(p->measurements[0]->voltage2, v2);
+    EXPECT_LT(v1[510], 0.0f); // just below zero
+    EXPECT_GT(v2[510], 0.0f); // just above
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST(PointFile, KeepsTheWholeRecordsBeforeADamagedOne) {
     const DamagedCase cases[] = {
         {"ends inside the record", [](Record&) {}, true},

@@ -9,6 +9,7 @@
 #include "survey/SurveyStore.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -178,6 +179,58 @@ TEST_F(RawCsvExportTest, ValuesAreFormattedAsPrintfFormatsThem) {
     }
     expected += Row(end, {values.back()});
     EXPECT_EQ(FileText(file), expected);
+}
+
+// An odd multiple of 1/128 times 10^6 ends in exactly .5: the sixth decimal is a tie, which
+// printf rounds to the even digit (0.0078125 gives 0.007812, 0.0234375 gives 0.023438), and the
+// neighbouring floats either side round down and up. Values from about 9e12 on have more digits
+// than fit a 64-bit count of millionths.
+TEST_F(RawCsvExportTest, TiesOfTheSixthDecimalRoundToEvenAsPrintfRoundsThem) {
+    std::vector<float> ties;
+    for (const float magnitude :
+         {1.0f / 128, 3.0f / 128, 5.0f / 128, 127.0f / 128, 129.0f / 128, 1000.0f + 1.0f / 128,
+          1000.0f + 3.0f / 128, 65535.0f + 125.0f / 128, 65536.0f + 1.0f / 128}) {
+        ties.push_back(magnitude);
+    }
+    std::vector<float> values;
+    for (const float tie : ties) {
+        for (const float v : {tie, -tie}) {
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0f));
+            values.push_back(std::nextafter(v, 2 * v));
+        }
+    }
+    for (const float large : {8.999e12f, 9.0e12f, 9.001e12f, 1.0e13f, 1.8446744e19f}) {
+        values.push_back(large);
+        values.push_back(-large);
+    }
+    // From 2^23 on a float is a whole number: six zeros after the point. The neighbours of the
+    // largest floats are chosen so that the step to the next sample stays finite (the last
+    // sample is written as itself).
+    values.push_back(-3.0e38f);
+    values.push_back(16777216.0f);
+    values.push_back(3.0e38f);
+    AddCurve(store, 1, 1, 1, 0, values);
+    const int32_t end = static_cast<int32_t>(values.size()) - 1;
+    ASSERT_EQ(Export(0, end), RawExportResult::Succeeded);
+
+    std::string expected = Header({1});
+    for (int32_t t = 0; t <= end; ++t) {
+        char field[96];
+        std::snprintf(field, sizeof field, "%8d,%14f,\r\n", t,
+                      static_cast<double>(values[static_cast<size_t>(t)]));
+        expected += field;
+    }
+    EXPECT_EQ(FileText(file), expected);
+
+    // The ties as written out by hand, so that a printf that rounded them another way shows.
+    const std::string text = FileText(file);
+    for (const char* field :
+         {"      0.007812,", "     -0.007812,", "      0.023438,", "     -0.023438,",
+          "      0.039062,", "      0.992188,", "      1.007812,", "   1000.007812,",
+          "   1000.023438,", "  65535.976562,", "  65536.007812,", " -65536.007812,"}) {
+        EXPECT_NE(text.find(std::string(",") + field), std::string::npos) << field;
+    }
 }
 
 TEST_F(RawCsvExportTest, WideTimesAreNotCut) {

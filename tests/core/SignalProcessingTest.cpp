@@ -38,9 +38,8 @@ std::vector<float> Noise(size_t n, float amplitude, uint32_t seed) {
     return v;
 }
 
-// Straightforward versions of the processing steps, used to get the expected bits for inputs
-// too long to work out by hand.
-
+// One output of the filter, summed in order of the taps: the sequential reference that the
+// filter's four outputs at a time must match bit for bit.
 float FilterWindow(const std::vector<float>& x, size_t i) {
     double y = 0.0;
     for (int t = 0; t <= 20; ++t) {
@@ -49,126 +48,12 @@ float FilterWindow(const std::vector<float>& x, size_t i) {
     return static_cast<float>(y);
 }
 
-// The filter's result as a whole: outputs delayed by 11 samples, both ends held constant.
-std::vector<float> RefFir21(const std::vector<float>& x) {
-    const size_t n = x.size();
-    if (n < 22) {
-        return x;
-    }
-    if (n == 22) {
-        return std::vector<float>(n, x[0]);
-    }
-    std::vector<float> out(n);
-    for (size_t k = 0; k < n; ++k) {
-        if (k <= 11) {
-            out[k] = FilterWindow(x, 0);
-        } else if (k <= n - 12) {
-            out[k] = FilterWindow(x, k - 11);
-        } else {
-            out[k] = x[n - 22];
-        }
-    }
-    return out;
-}
-
-std::vector<float> RefSmoothAfterSpike(std::vector<float> p) {
-    const int n = static_cast<int>(p.size());
-    int b = 0;
-    for (int i = 1; i < n; ++i) {
-        if (std::fabs(p[i]) > std::fabs(p[b])) {
-            b = i;
-        }
-    }
-    int j = b + 1;
-    for (int i = n - 1; i > b; --i) {
-        if (std::fabs(p[i]) <= 50000.0f) {
-            j = i;
-        }
-    }
-    const std::vector<float> q = RefFir21(p);
-    for (int k = j - 2; k <= j + 2; ++k) {
-        if (k >= 0 && k < n) {
-            p[k] = (q[k] + p[k]) * 0.5f;
-        }
-    }
-    for (int k = j + 3; k < n; ++k) {
-        p[k] = q[k];
-    }
-    return p;
-}
-
-float RefEstimateCurrent(const std::vector<float>& a) {
-    const int n = static_cast<int>(a.size());
-    std::vector<float> d(n - 1);
-    for (int i = 0; i < n - 1; ++i) {
-        d[i] = a[i + 1] - a[i];
-    }
-    d = RefSmoothAfterSpike(d);
-    float best = d[0];
-    int k = 0;
-    for (int i = 1; i <= n - 2; ++i) {
-        if (a[i] > best) {
-            best = a[i];
-            k = i;
-        }
-    }
-    float s = 0.0f;
-    int m = 0;
-    for (int i = k; i >= k - 4; --i) {
-        if (i >= 1) {
-            s += a[i];
-            ++m;
-        }
-    }
-    return static_cast<float>(std::fabs(static_cast<double>(s / static_cast<float>(m))));
-}
-
 std::vector<float> HalfDifference(const std::vector<float>& c1, const std::vector<float>& c2) {
     std::vector<float> a(c1.size());
     for (size_t i = 0; i < a.size(); ++i) {
         a[i] = static_cast<float>(std::fabs(static_cast<double>(c2[i] - c1[i])) * 0.5);
     }
     return a;
-}
-
-struct RefCurve {
-    int32_t peakCurrent;
-    std::vector<float> values;
-};
-
-RefCurve RefPointCurve(const SurveyPoint& point) {
-    const Measurement& first = *point.measurements.front();
-    const size_t nc = first.currentCount;
-    const size_t nv = first.voltageCount;
-    const auto n = static_cast<float>(point.measurements.size());
-    std::vector<float> sumI(nc, 0.0f);
-    std::vector<float> sumV(nv, 0.0f);
-    for (const auto& m : point.measurements) {
-        for (size_t i = 0; i < nc; ++i) {
-            sumI[i] += std::fabs((m->current2[i] - m->current1[i]) * 0.5f);
-        }
-        for (size_t i = 0; i < nv; ++i) {
-            sumV[i] += std::fabs((m->voltage2[i] - m->voltage1[i]) * 0.5f);
-        }
-    }
-    for (float& v : sumI) {
-        v = v / n;
-    }
-    auto peak = static_cast<int32_t>(RefEstimateCurrent(sumI));
-    if (peak == 0) {
-        peak = 1;
-    }
-    const float late = sumV[nv - 1];
-    for (float& v : sumV) {
-        const auto lifted =
-            static_cast<float>(static_cast<double>(v) + 1e-6 - static_cast<double>(late));
-        v = lifted / n / static_cast<float>(peak);
-    }
-    const float shift = *std::min_element(sumV.begin(), sumV.end()) - 1e-6f;
-    for (float& v : sumV) {
-        v = v - shift;
-    }
-    return {peak, sumV};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,6 +153,41 @@ TEST(AlignVoltages, LongRecordTakesTheTailFrom1000OnAndTheProbe) {
     }
 }
 
+// The tail is scanned in eight lanes and a remainder: wherever the extremes lie from sample 1000
+// on, they are the ones found, and a sample that is not a number is passed over.
+TEST(AlignVoltages, FindsTheTailExtremesInEveryLaneAndTheRemainder) {
+    const int32_t count = 1000 + 8 * 3 + 5;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const bool withNaN : {false, true}) {
+        for (int32_t at = 1000; at < count; ++at) {
+            SCOPED_TRACE(testing::Message() << "extremes at " << at << (withNaN ? ", NaN" : ""));
+            std::vector<float> pos(count), neg(count);
+            for (int32_t i = 0; i < count; ++i) {
+                pos[i] = 10.0f + 0.25f * static_cast<float>(i % 7);
+                neg[i] = -10.0f - 0.25f * static_cast<float>(i % 5);
+            }
+            pos[500] = 12.0f; // probes, zero index 0
+            neg[500] = -12.0f;
+            const int32_t negAt = count - 1 - (at - 1000); // the other way round
+            pos[at] = 2.5f;
+            neg[negAt] = -1.5f;
+            if (withNaN) {
+                // One in each lane and in the remainder, away from the extremes.
+                for (int32_t i = 1000; i < count; i += 3) {
+                    if (i != at && i != negAt) {
+                        pos[i] = nan;
+                        neg[i] = nan;
+                    }
+                }
+            }
+            std::vector<float> p = pos, n = neg;
+            AlignVoltages(p.data(), n.data(), count, 0);
+            EXPECT_EQ(Bits(p), Bits(Minus(pos, 2.5f + 1e-6f)));
+            EXPECT_EQ(Bits(n), Bits(Minus(neg, -1.5f - 1e-6f)));
+        }
+    }
+}
+
 struct UnchangedCase {
     std::string name;
     int32_t count;
@@ -332,6 +252,59 @@ TEST(SmoothFir21, TwentyTwoValuesAllBecomeTheFirst) {
     EXPECT_EQ(Bits(x), Bits(std::vector<float>(22, first)));
 }
 
+// An impulse gives back the taps: output k (12 <= k <= n - 12) is the window from k - 11, which
+// meets an impulse at a with tap a - (k - 11); the first twelve outputs hold the window from 0
+// and the last eleven the input at n - 22.
+TEST(SmoothFir21, AnImpulseGivesBackTheTaps) {
+    const int32_t n = 60;
+    {
+        SCOPED_TRACE("impulse in the middle");
+        std::vector<float> x(n, 0.0f);
+        x[30] = 1.0f;
+        SmoothFir21(x.data(), n);
+        std::vector<float> expected(n, 0.0f);
+        for (int32_t k = 21; k <= 41; ++k) {
+            expected[k] = static_cast<float>(kTaps[41 - k]);
+        }
+        EXPECT_EQ(Bits(x), Bits(expected));
+    }
+    {
+        SCOPED_TRACE("impulse at the start");
+        std::vector<float> x(n, 0.0f);
+        x[0] = 1.0f;
+        SmoothFir21(x.data(), n);
+        std::vector<float> expected(n, 0.0f);
+        std::fill(expected.begin(), expected.begin() + 12, 0.0074f);
+        EXPECT_EQ(Bits(x), Bits(expected));
+    }
+    {
+        // In 40 values the impulse at 18 (n - 22) is read by every window: by the first with
+        // tap 18, by the last (from 17) with tap 1; the held end is the input there itself.
+        SCOPED_TRACE("impulse at n - 22");
+        std::vector<float> x(40, 0.0f);
+        x[18] = 1.0f;
+        SmoothFir21(x.data(), 40);
+        std::vector<float> expected(40, 1.0f);
+        std::fill(expected.begin(), expected.begin() + 12, static_cast<float>(kTaps[18]));
+        for (int32_t k = 12; k <= 28; ++k) {
+            expected[k] = static_cast<float>(kTaps[18 - (k - 11)]);
+        }
+        EXPECT_EQ(Bits(x), Bits(expected));
+    }
+}
+
+TEST(SmoothFir21, AConstantComesOutTimesTheSumOfTheTaps) {
+    const int32_t n = 50;
+    std::vector<float> x(n, 10000.0f);
+    SmoothFir21(x.data(), n);
+    // The taps add up to 0.9999; the last eleven values are the input, unfiltered.
+    for (int32_t k = 0; k < n; ++k) {
+        EXPECT_FLOAT_EQ(x[k], k <= n - 12 ? 9999.0f : 10000.0f) << k;
+    }
+}
+
+// The filter works out four outputs at a time; each must have the bits of the sequential sum,
+// for every length's remainder.
 TEST(SmoothFir21, DelaysTheOutputBy11AndHoldsBothEnds) {
     for (int32_t n : {23, 24, 40, 301}) {
         SCOPED_TRACE(n);
@@ -403,15 +376,61 @@ INSTANTIATE_TEST_SUITE_P(
         SpikeCase{"SpikeAtTheStart", Fill22({9, 1, 0, 0}, 0), Fill22({9, 5, 4.5f, 4.5f}, 9)}),
     [](const auto& info) { return info.param.name; });
 
-TEST(SmoothAfterSpike, LongSequenceMatchesTheFilteredCopy) {
-    // A jump that needs several samples to settle below the settle level.
-    std::vector<float> p = Noise(200, 300.0f, 51);
-    for (int i = 0; i < 12; ++i) {
-        p[60 + i] += (i % 2 ? -1.0f : 1.0f) * 900000.0f / static_cast<float>(1 << i);
+// In a longer sequence the filtered copy of a spike is the taps around it (see the impulse
+// above): the spike and its neighbours are blended with it for two samples either side of the
+// first settled sample, and replaced by it from the third on.
+TEST(SmoothAfterSpike, ASpikeInALongSequenceIsBlendedThenReplacedByItsFilteredCopy) {
+    const int32_t n = 60;
+    std::vector<float> p(n, 0.0f);
+    p[30] = 100000.0f;
+    std::vector<float> q(n, 0.0f); // 100000 times tap 41 - k at k = 21 ... 41
+    for (int32_t k = 21; k <= 41; ++k) {
+        q[k] = static_cast<float>(kTaps[41 - k] * 100000.0);
     }
-    const std::vector<float> expected = RefSmoothAfterSpike(p);
-    SmoothAfterSpike(p.data(), 200);
+    // The spike at 30 has settled at 31: 29 ... 33 blended, 34 on replaced, 0 ... 28 kept.
+    std::vector<float> expected = p;
+    for (int32_t k = 29; k <= 33; ++k) {
+        expected[k] = (q[k] + p[k]) * 0.5f;
+    }
+    for (int32_t k = 34; k < n; ++k) {
+        expected[k] = q[k];
+    }
+    SmoothAfterSpike(p.data(), n);
     EXPECT_EQ(Bits(p), Bits(expected));
+    EXPECT_EQ(p[30], (8980.0f + 100000.0f) * 0.5f); // tap 11 is 0.0898
+}
+
+TEST(SmoothAfterSpike, ASpikeThatSettlesSlowlyIsBlendedAroundItsFirstSettledSample) {
+    const int32_t n = 60;
+    std::vector<float> p(n, 0.0f);
+    // Still above 50000 in size at 31 and 32; settled at 33 (j = 33).
+    const std::vector<std::pair<int32_t, float>> spike{
+        {30, 100000.0f}, {31, -80000.0f}, {32, 60000.0f}, {33, 1000.0f}};
+    std::vector<double> q(n, 0.0); // the filtered copy: the taps of every sample of the spike
+    for (int32_t k = 12; k <= n - 12; ++k) {
+        for (const auto& [at, value] : spike) {
+            const int32_t tap = at - (k - 11);
+            if (tap >= 0 && tap <= 20) {
+                q[k] += kTaps[tap] * value;
+            }
+        }
+    }
+    for (const auto& [at, value] : spike) {
+        p[at] = value;
+    }
+    std::vector<double> expected(p.begin(), p.end());
+    for (int32_t k = 31; k <= 35; ++k) {
+        expected[k] = (q[k] + p[k]) * 0.5;
+    }
+    for (int32_t k = 36; k < n; ++k) {
+        expected[k] = q[k];
+    }
+    SmoothAfterSpike(p.data(), n);
+    for (int32_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(p[k], expected[k], 1e-6 * 100000.0) << k;
+    }
+    EXPECT_EQ(p[30], 100000.0f); // before the blend: kept
+    EXPECT_NE(p[36], 0.0f);      // replaced by the filtered copy
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,22 +505,46 @@ TEST(CurrentAmplitude, ConstantHalfDifferenceOfEitherSignGives10) {
     EXPECT_EQ(CurrentAmplitude(nullptr, nullptr, 0), 0.0f);
 }
 
-TEST(CurrentAmplitude, RecordedWaveformsMatchTheStepByStepEstimate) {
-    for (uint32_t seed : {61u, 62u, 63u}) {
+// Recorded waveforms start from no current, so the smoothed first difference, where the running
+// maximum starts, lies far below the plateau: the estimate is the mean of the largest sample
+// and the four before it, summed in that order.
+TEST(CurrentAmplitude, RecordedWaveformsGiveTheMeanOfTheFiveSamplesUpToTheLargest) {
+    const struct {
+        uint32_t seed;
+        bool spike;
+        size_t largest; // where the largest sample lies, when known
+    } cases[] = {{61, false, 0}, {62, false, 0}, {63, true, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed);
         std::vector<float> c1, c2;
-        Waveform(12.9f, seed, 300, c1, c2);
-        if (seed == 63u) {
+        Waveform(12.9f, c.seed, 300, c1, c2);
+        if (c.spike) {
             // A switching spike of 300000 early in the record that settles only slowly.
             for (int i = 0; i < 15; ++i) {
                 c2[40 + i] += 600000.0f * std::exp(-static_cast<float>(i) / 3.0f);
             }
         }
-        const float expected = RefEstimateCurrent(HalfDifference(c1, c2));
+        const std::vector<float> a = HalfDifference(c1, c2);
+        size_t k = 1;
+        for (size_t i = 2; i + 1 < a.size(); ++i) {
+            if (a[i] > a[k]) {
+                k = i;
+            }
+        }
+        if (c.spike) {
+            ASSERT_EQ(k, c.largest);
+        }
+        ASSERT_GE(k, 5u);
+        const float sum = 0.0f + a[k] + a[k - 1] + a[k - 2] + a[k - 3] + a[k - 4];
+        const float expected = sum / 5.0f;
         const float got = CurrentAmplitude(c1.data(), c2.data(), 300);
         EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected))
-            << "seed " << seed << ": " << got << " vs " << expected;
-        EXPECT_EQ(std::bit_cast<uint32_t>(EstimateCurrent(HalfDifference(c1, c2).data(), 300)),
+            << got << " vs " << expected;
+        EXPECT_EQ(std::bit_cast<uint32_t>(EstimateCurrent(a.data(), 300)),
                   std::bit_cast<uint32_t>(expected));
+        if (!c.spike) {
+            EXPECT_NEAR(got, 12.9f, 0.1f);
+        }
     }
 }
 
@@ -601,18 +644,66 @@ TEST(ComputePointCurve, LateLevelIsRemovedAndTheMinimumLiftedTo1e6) {
     }
 }
 
-TEST(ComputePointCurve, NoisyMeasurementsMatchTheStepByStepCurve) {
+// Two measurements of five voltage samples, worked out by hand. Currents: half-differences of
+// 12 and 13 A, mean 12.5, so the whole-number current is 12. Voltages: half-differences of
+// either sign summing to 400, 120, 2, 8 and 4; less the last sum, over N = 2 and over 12:
+// 396, 116, -2, 4 and 0 twenty-fourths (plus 1e-6 / 24). The least, -2 / 24, is lifted to 1e-6.
+TEST(ComputePointCurve, TwoMeasurementsWorkedOutByHand) {
+    SurveyStore store;
+    AddTo(store, 1,
+          Record{std::vector<float>(4, -12.0f),
+                 std::vector<float>(4, 12.0f),
+                 {-100, -40, -1, -3, -1},
+                 {100, 40, 1, 3, 1}});
+    AddTo(store, 2,
+          Record{std::vector<float>(4, 13.0f),
+                 std::vector<float>(4, -13.0f),
+                 {300, 80, 1, 5, 3},
+                 {-300, -80, -1, -5, -3}});
+    SurveyPoint& p = *store.FindPoint(1, 1);
+    ComputePointCurve(p);
+    ASSERT_NE(p.curve, nullptr);
+    EXPECT_EQ(p.peakCurrent, 12);
+    const double expected[] = {398.0 / 24 + 1e-6, 118.0 / 24 + 1e-6, 1e-6, 6.0 / 24 + 1e-6,
+                               2.0 / 24 + 1e-6};
+    ASSERT_EQ(p.curve->values.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        // A few units in the last place of a float, and the 1e-6 itself to within 1%.
+        EXPECT_NEAR(p.curve->values[i], expected[i], 2.5e-7 * expected[i] + 1e-8) << i;
+    }
+}
+
+// Noisy measurements against the curve's definition computed in double: the mean absolute
+// half-difference, less its last sample, over the whole-number current, lifted so that its
+// least value is 1e-6.
+TEST(ComputePointCurve, NoisyMeasurementsFollowTheDefinition) {
     SurveyStore store;
     AddTo(store, 1, NoisyRecord(12.9f, 71));
     AddTo(store, 2, NoisyRecord(12.9f, 72));
     AddTo(store, 5, NoisyRecord(12.9f, 73));
     SurveyPoint& p = *store.FindPoint(1, 1);
-    const RefCurve expected = RefPointCurve(p);
     ComputePointCurve(p);
     ASSERT_NE(p.curve, nullptr);
-    EXPECT_EQ(p.peakCurrent, expected.peakCurrent);
-    EXPECT_EQ(Bits(p.curve->values), Bits(expected.values));
-    // Noise takes the late level below zero here, and the shift brings the minimum up to 1e-6.
+    EXPECT_EQ(p.peakCurrent, 12);
+    const size_t nv = p.measurements[0]->voltage1.size();
+    ASSERT_EQ(p.curve->values.size(), nv);
+    std::vector<double> mean(nv, 0.0);
+    for (const auto& m : p.measurements) {
+        for (size_t i = 0; i < nv; ++i) {
+            mean[i] += std::fabs(static_cast<double>(m->voltage2[i]) - m->voltage1[i]) / 2 / 3;
+        }
+    }
+    std::vector<double> curve(nv);
+    for (size_t i = 0; i < nv; ++i) {
+        curve[i] = (mean[i] - mean[nv - 1]) / 12;
+    }
+    const double least = *std::min_element(curve.begin(), curve.end());
+    // Noise takes the late level below zero here: the shift is more than the margin.
+    EXPECT_LT(least, -1e-3);
+    const double tolerance = 1e-6 * (*std::max_element(curve.begin(), curve.end()));
+    for (size_t i = 0; i < nv; ++i) {
+        ASSERT_NEAR(p.curve->values[i], curve[i] - least + 1e-6, tolerance) << i;
+    }
     EXPECT_NEAR(*std::min_element(p.curve->values.begin(), p.curve->values.end()), 1e-6f, 1e-7f);
 }
 

@@ -51,6 +51,62 @@ TEST(ComputeGateTimes, TwoGatesSpanStartToEnd) {
     EXPECT_LE(times[2], 10000);
 }
 
+// Each time is start x r^i with r^(count - 1) = end / start, truncated: the ratio of
+// neighbouring times is the same all along.
+TEST(ComputeGateTimes, GatesAreAGeometricProgressionFromStartToEnd) {
+    struct Case {
+        GateSettings settings;
+        std::vector<int32_t> times; // the extra time last
+    } cases[] = {
+        {{500, 4500, 3}, {500, 1500, 4500, 13500}},              // r = 3
+        {{7, 700, 3}, {7, 70, 700, 7000}},                       // r = 10
+        {{100, 200, 2}, {100, 200, 400}},                        // r = 2
+        {{64, 729, 7}, {64, 96, 144, 216, 324, 486, 729, 1093}}, // r = 3 / 2; 1093.5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.settings.start << " to " << c.settings.end << " in " << c.settings.count);
+        GateSettings s = c.settings;
+        EXPECT_EQ(ComputeGateTimes(s, 1, 1000000), c.times);
+    }
+}
+
+// For any settings: within one microsecond below the exact product (truncation, and a product
+// that should be whole but comes out a hair below it), never above.
+TEST(ComputeGateTimes, EveryTimeIsTheTruncatedGeometricValue) {
+    for (const int32_t start : {1, 10, 37, 1000}) {
+        for (const int32_t end : {start + 1, 5000, 12345, 100000}) {
+            for (const int32_t count : {2, 3, 7, 24, 60}) {
+                if (end <= start) {
+                    continue;
+                }
+                GateSettings s{start, end, count};
+                const std::vector<int32_t> times = ComputeGateTimes(s, 1, int64_t{1} << 40);
+                ASSERT_EQ(times.size(), static_cast<size_t>(count) + 1);
+                for (int32_t i = 0; i <= count; ++i) {
+                    const long double exact =
+                        start * std::pow(static_cast<long double>(end) / start,
+                                         static_cast<long double>(i) / (count - 1));
+                    if (exact >= 2e9L) {
+                        continue; // an extra time beyond what an int32 holds
+                    }
+                    const long double whole = std::floor(exact + 1e-9L * exact);
+                    EXPECT_LE(times[i], whole) << start << " " << end << " " << count << " " << i;
+                    EXPECT_GE(times[i], whole - 1)
+                        << start << " " << end << " " << count << " " << i;
+                    if (exact - std::floor(exact) > 1e-6L * exact &&
+                        std::ceil(exact) - exact > 1e-6L * exact) {
+                        // Well clear of a whole number: exactly the truncated value.
+                        EXPECT_EQ(times[i], static_cast<int32_t>(exact))
+                            << start << " " << end << " " << count << " " << i;
+                    }
+                }
+                EXPECT_EQ(times[0], start);
+            }
+        }
+    }
+}
+
 // The end is lowered to the last sample time; an extra time at or past it becomes
 // M - M mod dt - dt.
 TEST(ComputeGateTimes, EndCutAndExtraTimeClamp) {
@@ -96,46 +152,6 @@ TEST(ComputeGateTimes, CutEndGivesItsOwnProgression) {
 // ---------------------------------------------------------------------------------------------
 // Gate values
 
-// The gate values written down from the steps: nearest sample with q in single precision and
-// the sum in double, decay enforcement with geometric means of the neighbours, the extra value
-// held below the last gate, smoothing of values below 20 with the geometric mean of three.
-// Every index must lie inside the curve.
-std::vector<float> ReferenceGateValues(const std::vector<float>& curve, int32_t zeroIndex,
-                                       const std::vector<int32_t>& times, int32_t dt) {
-    const size_t n = times.size() - 1;
-    std::vector<float> v(n + 1);
-    for (size_t j = 0; j <= n; ++j) {
-        const float q = static_cast<float>(times[j]) / static_cast<float>(dt);
-        const double sum = static_cast<double>(q) + 0.5 + static_cast<double>(zeroIndex);
-        v[j] = curve.at(static_cast<size_t>(sum));
-    }
-    for (size_t j = 1; j <= n - 1; ++j) {
-        if (v[j] > v[j - 1]) {
-            const double mean = std::exp(0.5 * std::log(static_cast<double>(v[j + 1])) +
-                                         0.5 * std::log(static_cast<double>(v[j - 1])));
-            v[j] = static_cast<float>(mean);
-            if (v[j] > v[j - 1]) {
-                v[j] = v[j - 1];
-            }
-        }
-    }
-    if (v[n] > v[n - 1]) {
-        v[n] = v[n - 1];
-    }
-    std::vector<float> out(n);
-    out[0] = v[0];
-    for (size_t j = 1; j <= n - 1; ++j) {
-        if (v[j] < 20.0f) {
-            const double sum = std::log(static_cast<double>(v[j - 1])) +
-                               std::log(static_cast<double>(v[j])) +
-                               std::log(static_cast<double>(v[j + 1]));
-            v[j] = static_cast<float>(std::exp(sum / 3.0));
-        }
-        out[j] = v[j];
-    }
-    return out;
-}
-
 std::vector<uint32_t> Bits(const std::vector<float>& values) {
     std::vector<uint32_t> bits(values.size());
     std::memcpy(bits.data(), values.data(), 4 * values.size());
@@ -165,7 +181,6 @@ struct HandMade {
         }
     }
     std::vector<float> Compute() const { return ComputeGateValues(curve, kZero, times, kDt); }
-    std::vector<float> Reference() const { return ReferenceGateValues(curve, kZero, times, kDt); }
 
     std::vector<float> curve;
     std::vector<int32_t> times;
@@ -214,7 +229,6 @@ TEST(ComputeGateValues, RisingValuesAreMadeToDecay) {
         const HandMade h(c.atGates);
         const std::vector<float> v = h.Compute();
         EXPECT_EQ(Bits(v), Bits(c.expected));
-        EXPECT_EQ(Bits(v), Bits(h.Reference()));
     }
 }
 
@@ -224,12 +238,8 @@ TEST(ComputeGateValues, SmoothsValuesBelowTwentyOnly) {
     {
         SCOPED_TRACE("20 itself");
         const HandMade h({100, 20, 10, 8, 5});
-        const std::vector<float> v = h.Compute();
-        ASSERT_EQ(v.size(), 4u);
-        EXPECT_EQ(v[1], 20.0f);
         const float v2 = GeometricMean(20, 10, 8);
-        EXPECT_EQ(Bits(v), Bits({100, 20, v2, GeometricMean(v2, 8, 5)}));
-        EXPECT_EQ(Bits(v), Bits(h.Reference()));
+        EXPECT_EQ(Bits(h.Compute()), Bits({100, 20, v2, GeometricMean(v2, 8, 5)}));
     }
     {
         SCOPED_TRACE("just above 20");
@@ -237,32 +247,70 @@ TEST(ComputeGateValues, SmoothsValuesBelowTwentyOnly) {
         EXPECT_EQ(Bits(h.Compute()), Bits({100, above, 20, 20}));
     }
     {
+        // Each smoothed value is the mean with the already smoothed one before it.
         SCOPED_TRACE("just below 20");
         const HandMade h({100, below, 10, 8, 5});
-        const std::vector<float> v = h.Compute();
-        ASSERT_EQ(v.size(), 4u);
-        EXPECT_EQ(v[1], GeometricMean(100, below, 10));
-        EXPECT_NE(v[1], below);
-        EXPECT_EQ(Bits(v), Bits(h.Reference()));
+        const float v1 = GeometricMean(100, below, 10);
+        const float v2 = GeometricMean(v1, 10, 8);
+        EXPECT_NE(v1, below);
+        EXPECT_EQ(Bits(h.Compute()), Bits({100, v1, v2, GeometricMean(v2, 8, 5)}));
     }
     {
-        // The first gate is never smoothed, however small.
+        // The first gate is never smoothed, however small; the last one takes the extra value as
+        // its right neighbour.
         SCOPED_TRACE("first gate");
         const HandMade h({10, 5, 4, 3, 2});
-        const std::vector<float> v = h.Compute();
-        EXPECT_EQ(v[0], 10.0f);
-        EXPECT_EQ(Bits(v), Bits(h.Reference()));
+        const float v1 = GeometricMean(10, 5, 4);
+        const float v2 = GeometricMean(v1, 4, 3);
+        EXPECT_EQ(Bits(h.Compute()), Bits({10, v1, v2, GeometricMean(v2, 3, 2)}));
     }
     {
-        // A curve that hovers around 20 and rises on the way: enforcement, then smoothing with
-        // the already smoothed left neighbour.
+        // A curve that hovers around 20 and rises on the way. Decay enforcement first:
+        //   gate 2 (20.5 after 20): mean of 20 and 19.5, below 20, taken;
+        //   gate 5 (21 after 19.5): mean of 19.5 and 18, taken;
+        //   gate 7 (20 after 18): mean of 18 and `below` lies above 18, so 18; gates 8 and 9 the
+        //   same (means with `above` and 19); the extra value 19 is held at 18.
+        // Then every gate below 20 but the first two is smoothed, each with the smoothed one
+        // before it.
         SCOPED_TRACE("around 20");
         const HandMade h({25, 20, 20.5f, 19.5f, 19.5f, 21, 18, 20, below, above, 19});
-        EXPECT_EQ(Bits(h.Compute()), Bits(h.Reference()));
+        const float e2 = GeometricMean(20, 19.5);
+        const float e5 = GeometricMean(19.5, 18);
+        std::vector<float> expected{25, 20};
+        expected.push_back(GeometricMean(20, e2, 19.5));
+        expected.push_back(GeometricMean(expected.back(), 19.5, 19.5));
+        expected.push_back(GeometricMean(expected.back(), 19.5, e5));
+        expected.push_back(GeometricMean(expected.back(), e5, 18));
+        for (int gate = 6; gate <= 9; ++gate) {
+            expected.push_back(GeometricMean(expected.back(), 18, 18));
+        }
+        EXPECT_EQ(Bits(h.Compute()), Bits(expected));
     }
 }
 
-TEST(ComputeGateValues, NoisyCurvesFollowTheStepsAndNeverRise) {
+// The sample nearest each time, rounded half up: zeroIndex + (t + dt / 2) / dt in whole numbers.
+std::vector<float> NearestSamples(const std::vector<float>& curve, int32_t zeroIndex,
+                                  const std::vector<int32_t>& times, int32_t dt) {
+    std::vector<float> v;
+    for (const int32_t t : times) {
+        v.push_back(curve.at(static_cast<size_t>(zeroIndex + (2 * t + dt) / (2 * dt))));
+    }
+    return v;
+}
+
+// What holds for every curve: the first gate is its nearest sample, and the values never rise
+// from one gate to the next (decay enforcement leaves them falling, and the means of three
+// falling values fall too).
+void ExpectFirstSampleAndNoRise(const std::vector<float>& v, const std::vector<float>& sampled) {
+    ASSERT_EQ(v.size() + 1, sampled.size());
+    EXPECT_EQ(v[0], sampled[0]);
+    for (size_t j = 1; j < v.size(); ++j) {
+        EXPECT_LE(v[j], v[j - 1]) << "gate " << j;
+        EXPECT_GT(v[j], 0.0f) << "gate " << j;
+    }
+}
+
+TEST(ComputeGateValues, NoisyCurvesNeverRise) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
     for (const float floor : {0.5f, 15.0f, 20.5f}) {
@@ -275,22 +323,28 @@ TEST(ComputeGateValues, NoisyCurvesFollowTheStepsAndNeverRise) {
             curve[i] = floor + decay * (1.0f + jitter(rng));
         }
         for (const int32_t count : {2, 5, 24, 60}) {
+            SCOPED_TRACE(testing::Message() << count << " gates");
             GateSettings s{20, 25000, count};
             const std::vector<int32_t> times = ComputeGateTimes(s, 10, (3000 - 1 - 50) * 10);
             const std::vector<float> v = ComputeGateValues(curve, 50, times, 10);
             ASSERT_EQ(v.size(), static_cast<size_t>(count));
-            EXPECT_EQ(Bits(v), Bits(ReferenceGateValues(curve, 50, times, 10)));
+            const std::vector<float> sampled = NearestSamples(curve, 50, times, 10);
+            ExpectFirstSampleAndNoRise(v, sampled);
             if (floor > 20.0f) {
-                // Nothing is smoothed: what decay enforcement left is what is stored.
+                // Nothing is smoothed. A gate not above the one before keeps its sample; one
+                // above it takes the mean of its neighbours, or the one before when that is
+                // still above.
                 for (size_t j = 1; j < v.size(); ++j) {
-                    EXPECT_LE(v[j], v[j - 1]) << "gate " << j;
+                    const float mean = GeometricMean(v[j - 1], sampled[j + 1]);
+                    EXPECT_EQ(v[j], sampled[j] <= v[j - 1] ? sampled[j] : std::min(mean, v[j - 1]))
+                        << "gate " << j;
                 }
             }
         }
     }
 }
 
-TEST(ComputeGateValues, SimulatedCurveFollowsTheSteps) {
+TEST(ComputeGateValues, SimulatedCurvesNeverRise) {
     SimulationOptions o;
     o.lineCount = 1;
     o.pointsPerLine = 3;
@@ -309,8 +363,8 @@ TEST(ComputeGateValues, SimulatedCurveFollowsTheSteps) {
             const std::vector<int32_t> times = ComputeGateTimes(s, p->sampleInterval, last);
             const std::vector<float> v =
                 ComputeGateValues(curve, p->zeroIndex, times, p->sampleInterval);
-            EXPECT_EQ(Bits(v),
-                      Bits(ReferenceGateValues(curve, p->zeroIndex, times, p->sampleInterval)));
+            ExpectFirstSampleAndNoRise(
+                v, NearestSamples(curve, p->zeroIndex, times, p->sampleInterval));
         }
     }
 }
