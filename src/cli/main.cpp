@@ -378,14 +378,18 @@ int Gates(const Arguments& args, ConsoleUi& ui) {
     const auto count = static_cast<size_t>(gates.computed.settings.count);
     std::string out = "point";
     for (size_t j = 0; j < count; ++j) {
-        out += "," + std::to_string(gates.computed.times[j]);
+        out += ',';
+        out += std::to_string(gates.computed.times[j]);
     }
     out += "\n";
     for (size_t p = 0; p < line->points.size(); ++p) {
         out += std::to_string(line->points[p]->pointNumber);
         const std::vector<float>& values = gates.values[p];
         for (size_t j = 0; j < count; ++j) {
-            out += "," + (values.empty() ? std::string() : Number(values[j]));
+            out += ',';
+            if (!values.empty()) {
+                out += Number(values[j]);
+            }
         }
         out += "\n";
     }

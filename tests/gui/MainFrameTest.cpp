@@ -408,6 +408,7 @@ private slots:
     void rawExportNamesItsFileAfterTheChosenLine();
     void cancelledSaveLeavesEveryFileAsItWas();
     void aSaveThatFailsOnCloseKeepsTheWindowOpen();
+    void settingsThatCannotBeSavedAreReported();
 };
 
 void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
@@ -1169,6 +1170,25 @@ void MainFrameTest::aSaveThatFailsOnCloseKeepsTheWindowOpen() {
     s.ui.answers.push_back(MessageAnswer::Ok);
     QVERIFY(s.frame->close());
     QCOMPARE(s.doc.modified, 0);
+}
+
+// A settings file that cannot be written is reported when a dialog changes the settings; the
+// program goes on with them.
+void MainFrameTest::settingsThatCannotBeSavedAreReported() {
+    Session s;
+    fs::create_directories(s.programDir / "xinfo.inf"); // a folder in the file's place
+    const auto script = WhenShown<WaveWindowDialog>([](WaveWindowDialog& dialog) {
+        dialog.field(0)->edit()->setText("300");
+        dialog.field(1)->edit()->setText("4000");
+        dialog.accept();
+    });
+    s.frame->OnWaveTime();
+    QVERIFY(script->ran);
+    QCOMPARE(s.frame->settings().waveTimeStart, 300);
+    QCOMPARE(s.ui.messages.size(), size_t{1});
+    QCOMPARE(Q(s.ui.messages[0].text),
+             Q("无法保存设置文件：\n" + (s.programDir / "xinfo.inf").string()));
+    QCOMPARE(Q(s.ui.messages[0].caption), QString("Orvex"));
 }
 
 QTEST_MAIN(MainFrameTest)
