@@ -1,4 +1,5 @@
-#include "presenters/DisplayDialogs.h"
+#include "presenters/ProfileSettingsPresenter.h"
+#include "presenters/WaveWindowPresenter.h"
 
 #include "FakeUi.h"
 #include "presenters/DialogValue.h"

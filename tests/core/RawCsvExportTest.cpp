@@ -2,7 +2,7 @@
 
 #include "FakeUi.h"
 #include "TempDir.h"
-#include "presenters/DisplayDialogs.h"
+#include "presenters/IntegerFieldDialog.h"
 #include "presenters/RawExportPresenter.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"

@@ -5,7 +5,7 @@
 #include "gates/GateTimes.h"
 #include "gates/LineGates.h"
 #include "presenters/DialogValue.h"
-#include "presenters/DisplayDialogs.h"
+#include "presenters/ProfileSettingsPresenter.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
 #include "signal/SignalProcessing.h"

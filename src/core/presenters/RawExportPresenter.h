@@ -2,7 +2,7 @@
 
 #include "document/ProjectLocation.h"
 #include "formats/RawCsvExport.h"
-#include "presenters/DisplayDialogs.h"
+#include "presenters/IntegerFieldDialog.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenters/DisplayDialogs.h"
+#include "presenters/ProfileSettingsPresenter.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenters/DisplayDialogs.h"
+#include "presenters/WaveWindowPresenter.h"
 
 #include <QDialog>
 
