@@ -80,8 +80,8 @@ TEST_F(DocumentSelectionTest, OpeningSelectsTheLastMeasurementReadAndStartsDrawi
     ExpectSelection(Line(4), Point(4, 1), M(4, 1, 1), SelectionLevel::Measurement);
     EXPECT_TRUE(doc.decayView.drawEnabled);
     EXPECT_TRUE(doc.profileView.drawEnabled);
-    EXPECT_EQ(doc.decayView.timeStart, doc.waveTimeStart);
-    EXPECT_EQ(doc.decayView.timeEnd, doc.waveTimeEnd);
+    EXPECT_EQ(doc.decayView.timeStart, doc.settings.waveTimeStart);
+    EXPECT_EQ(doc.decayView.timeEnd, doc.settings.waveTimeEnd);
 
     // The load sets the selection but not its level.
     doc.SelectLine(3);
@@ -168,8 +168,8 @@ TEST_F(DocumentSelectionTest, MissingNumbersGiveNullReferences) {
 
 TEST_F(DocumentSelectionTest, ResetForOpenTakesTheTimeWindowAndForgetsTheSelection) {
     doc.SelectMeasurement(3, 5, 2);
-    doc.waveTimeStart = 250;
-    doc.waveTimeEnd = 4000;
+    doc.settings.waveTimeStart = 250;
+    doc.settings.waveTimeEnd = 4000;
     doc.ResetForOpen();
     EXPECT_EQ(doc.decayView.timeStart, 250);
     EXPECT_EQ(doc.decayView.timeEnd, 4000);

@@ -711,8 +711,8 @@ void MainFrameTest::waveWindowIsBoundedAndStored() {
         QCOMPARE(s.frame->settings().waveTimeEnd, c.storedEnd);
         QCOMPARE(s.doc.decayView.timeStart, c.storedStart);
         QCOMPARE(s.doc.decayView.timeEnd, c.storedEnd);
-        QCOMPARE(s.doc.waveTimeStart, c.storedStart);
-        QCOMPARE(s.doc.waveTimeEnd, c.storedEnd);
+        QCOMPARE(s.doc.settings.waveTimeStart, c.storedStart);
+        QCOMPARE(s.doc.settings.waveTimeEnd, c.storedEnd);
         const AppSettings onDisk = LoadSettings(s.programDir.path());
         QCOMPARE(onDisk.waveTimeStart, c.storedStart);
         QCOMPARE(onDisk.waveTimeEnd, c.storedEnd);
@@ -821,9 +821,9 @@ void MainFrameTest::multiChannelDialogStoresItsValuesAndListsTheGates() {
     QCOMPARE(st.gateStart, 10);
     QCOMPARE(st.gateEnd, 1000);
     QCOMPARE(st.gateCount, 11);
-    QCOMPARE(s.doc.gateStart, 10);
-    QCOMPARE(s.doc.gateEnd, 1000);
-    QCOMPARE(s.doc.gateCount, 11);
+    QCOMPARE(s.doc.settings.gateStart, 10);
+    QCOMPARE(s.doc.settings.gateEnd, 1000);
+    QCOMPARE(s.doc.settings.gateCount, 11);
     const AppSettings onDisk = LoadSettings(s.programDir.path());
     QCOMPARE(onDisk.gateStart, 10);
     QCOMPARE(onDisk.gateEnd, 1000);

@@ -105,8 +105,8 @@ void ProjectDocument::SelectMeasurement(int32_t lineNumber, int32_t pointNumber,
 }
 
 void ProjectDocument::ResetForOpen() {
-    decayView.timeStart = waveTimeStart;
-    decayView.timeEnd = waveTimeEnd;
+    decayView.timeStart = settings.waveTimeStart;
+    decayView.timeEnd = settings.waveTimeEnd;
     ForgetSelection();
     store.Clear();
     Notify(&DocumentObserver::ProjectReset);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ProjectLocation.h"
+#include "formats/AppSettings.h"
 #include "formats/PointFile.h"
 #include "formats/SaveTransaction.h"
 #include "formats/ScrambleTables.h"
@@ -52,12 +53,9 @@ public:
     int32_t sampleInterval = 0;
     ScrambleTables scrambleTables;
 
-    // Display settings the views start from.
-    int32_t waveTimeStart = 100;
-    int32_t waveTimeEnd = 10000;
-    int32_t gateStart = 1000;
-    int32_t gateEnd = 10000;
-    int32_t gateCount = 24;
+    // The program's settings, held here alone: the main window loads, changes and saves them,
+    // the views and dialogs start from them.
+    AppSettings settings;
 
     // What the two curve views show; the document points them at the selection.
     DecayCurvePresenter decayView;

@@ -48,7 +48,7 @@ MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::pa
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
-    settings_ = LoadSettings(programFolder_);
+    doc_.settings = LoadSettings(programFolder_);
     // The stored Surfer path is written back by every save of the settings; keep it.
     surferPath_ = ReadSurferPath(programFolder_);
     ApplySettings();
@@ -180,20 +180,16 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::ApplySettings() {
-    doc_.waveTimeStart = settings_.waveTimeStart;
-    doc_.waveTimeEnd = settings_.waveTimeEnd;
-    doc_.gateStart = settings_.gateStart;
-    doc_.gateEnd = settings_.gateEnd;
-    doc_.gateCount = settings_.gateCount;
-    doc_.decayView.timeStart = settings_.waveTimeStart;
-    doc_.decayView.timeEnd = settings_.waveTimeEnd;
-    doc_.profileView.gateStart = settings_.gateStart;
-    doc_.profileView.gateEnd = settings_.gateEnd;
-    doc_.profileView.gateCount = settings_.gateCount;
+    const AppSettings& settings = doc_.settings;
+    doc_.decayView.timeStart = settings.waveTimeStart;
+    doc_.decayView.timeEnd = settings.waveTimeEnd;
+    doc_.profileView.gateStart = settings.gateStart;
+    doc_.profileView.gateEnd = settings.gateEnd;
+    doc_.profileView.gateCount = settings.gateCount;
 }
 
 void MainWindow::SaveSettingsFile(bool tellFailure) {
-    if (!SaveSettings(programFolder_, settings_, surferPath_) && tellFailure) {
+    if (!SaveSettings(programFolder_, doc_.settings, surferPath_) && tellFailure) {
         ui_.ShowMessage(text::kSettingsFailed + (programFolder_ / kSettingsFileName).string(),
                         text::kAppName, MessageButtons::Ok);
     }
@@ -216,40 +212,40 @@ void MainWindow::OnExit() {
 }
 
 void MainWindow::OnWaveTime() {
-    WaveWindowDialog dialog(ui_, settings_.waveTimeStart, settings_.waveTimeEnd, this);
+    WaveWindowDialog dialog(ui_, doc_.settings.waveTimeStart, doc_.settings.waveTimeEnd, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const auto [start, end] =
-        BoundWaveWindow(dialog.timeStart(), dialog.timeEnd(), settings_.waveTimeLimit);
-    settings_.waveTimeStart = doc_.waveTimeStart = doc_.decayView.timeStart = start;
-    settings_.waveTimeEnd = doc_.waveTimeEnd = doc_.decayView.timeEnd = end;
+        BoundWaveWindow(dialog.timeStart(), dialog.timeEnd(), doc_.settings.waveTimeLimit);
+    doc_.settings.waveTimeStart = doc_.decayView.timeStart = start;
+    doc_.settings.waveTimeEnd = doc_.decayView.timeEnd = end;
     decayView_->Invalidate();
     SaveSettingsFile();
 }
 
 void MainWindow::OnMultiSeg() {
-    ProfileSettingsDialog dialog(ui_, settings_.gateStart, settings_.gateEnd, settings_.gateCount,
-                                 this);
+    ProfileSettingsDialog dialog(ui_, doc_.settings.gateStart, doc_.settings.gateEnd,
+                                 doc_.settings.gateCount, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    settings_.gateStart = doc_.gateStart = doc_.profileView.gateStart = dialog.gateStart();
-    settings_.gateEnd = doc_.gateEnd = doc_.profileView.gateEnd = dialog.gateEnd();
-    settings_.gateCount = doc_.gateCount = doc_.profileView.gateCount = dialog.gateCount();
+    doc_.settings.gateStart = doc_.profileView.gateStart = dialog.gateStart();
+    doc_.settings.gateEnd = doc_.profileView.gateEnd = dialog.gateEnd();
+    doc_.settings.gateCount = doc_.profileView.gateCount = dialog.gateCount();
     profileView_->Invalidate();
     SaveSettingsFile();
 }
 
 void MainWindow::OnDataPreprocess() {
-    PreprocessDialog dialog(doc_, ui_,
-                            {settings_.gateStart, settings_.gateEnd, settings_.gateCount},
-                            doc_.sampleInterval, this, programFolder_, &surferPath_);
+    PreprocessDialog dialog(
+        doc_, ui_, {doc_.settings.gateStart, doc_.settings.gateEnd, doc_.settings.gateCount},
+        doc_.sampleInterval, this, programFolder_, &surferPath_);
     dialog.exec();
 }
 
 void MainWindow::OnRawDataExport() {
-    RawExportDialog dialog(ui_, doc_.store, settings_.waveTimeStart, settings_.waveTimeEnd,
+    RawExportDialog dialog(ui_, doc_.store, doc_.settings.waveTimeStart, doc_.settings.waveTimeEnd,
                            doc_.Location(), this);
     dialog.exec();
 }

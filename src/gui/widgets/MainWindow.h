@@ -36,7 +36,7 @@ public:
     QPushButton& lineFoldButton() const { return *lineFoldButton_; }
     QPushButton& pointFoldButton() const { return *pointFoldButton_; }
     QLabel& statusPane(int i) const { return *statusPanes_[static_cast<size_t>(i)]; }
-    const AppSettings& settings() const { return settings_; }
+    const AppSettings& settings() const { return doc_.settings; }
 
     // Commands.
     void OnOpen();
@@ -67,6 +67,7 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void BuildPanes();
+    // Points the views at the settings they start from: the time window and the gates.
     void ApplySettings();
     void SaveSettingsFile(bool tellFailure = true);
     void FocusPane(int step);
@@ -74,7 +75,6 @@ private:
     ProjectDocument& doc_;
     UiServices& ui_;
     std::filesystem::path programFolder_;
-    AppSettings settings_;
     std::string surferPath_;
     bool linesFolded_ = false;
     bool pointsFolded_ = false;
