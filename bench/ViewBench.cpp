@@ -42,8 +42,8 @@ template <class View> void Redraw(benchmark::State& state, View& view) {
 
 void BM_DecayViewLineLevel(benchmark::State& state) {
     orvex::DecayCurvePresenter view;
-    view.currentLine = Survey().lines.front().get();
-    view.selectionLevel = orvex::SelectionLevel::Line;
+    view.selection.line = Survey().lines.front().get();
+    view.selection.level = orvex::SelectionLevel::Line;
     view.timeStart = 0;
     view.timeEnd = 100000;
     view.logAxes = state.range(0) != 0;
@@ -55,8 +55,8 @@ BENCHMARK(BM_DecayViewLineLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The part of a redraw that builds the series from the store, without painting.
 void BM_DecayViewLineLevelSeriesOnly(benchmark::State& state) {
     orvex::DecayCurvePresenter view;
-    view.currentLine = Survey().lines.front().get();
-    view.selectionLevel = orvex::SelectionLevel::Line;
+    view.selection.line = Survey().lines.front().get();
+    view.selection.level = orvex::SelectionLevel::Line;
     view.timeStart = 0;
     view.timeEnd = 100000;
     view.drawEnabled = true;

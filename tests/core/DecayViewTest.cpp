@@ -88,9 +88,9 @@ protected:
         SetCurve(*p7, 7000.0f, 60);
         line3 = store.FindLine(3);
 
-        view.currentLine = line3;
-        view.currentPoint = p5;
-        view.currentMeasurement = m2;
+        view.selection.line = line3;
+        view.selection.point = p5;
+        view.selection.measurement = m2;
         view.timeStart = 0;
         view.timeEnd = 300;
         view.drawEnabled = true;
@@ -212,7 +212,7 @@ TEST_F(DecayViewTest, EachLevelAndCurveTypeDrawsItsPlot) {
     view.logAxes = true;
     for (const PlotCase& c : kPlots) {
         SCOPED_TRACE(c.name);
-        view.selectionLevel = c.level;
+        view.selection.level = c.level;
         view.curveType = c.type;
         RecordingChart chart;
         // The plot must set both axis modes itself, whatever the chart showed before.
@@ -239,7 +239,7 @@ TEST_F(DecayViewTest, NormalisedPlotsAreLinearWithoutLogAxes) {
     for (SelectionLevel level :
          {SelectionLevel::Measurement, SelectionLevel::Point, SelectionLevel::Line}) {
         SCOPED_TRACE(static_cast<int>(level));
-        view.selectionLevel = level;
+        view.selection.level = level;
         view.curveType = CurveType::Normalised;
         RecordingChart chart;
         chart.leftLog = chart.bottomLog = true;
@@ -268,7 +268,7 @@ TEST_F(DecayViewTest, TimeWindowPicksTheSamplesAndTheirTimes) {
         {300, 300, {0, {}, {}}},                          // an empty window still draws the plot
         {700, 900, {0, {}, {}}},                          // a window after the record
     };
-    view.selectionLevel = SelectionLevel::Measurement;
+    view.selection.level = SelectionLevel::Measurement;
     view.curveType = CurveType::Voltage;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
@@ -290,7 +290,7 @@ TEST_F(DecayViewTest, WindowEndingBeforeItStartsEmptiesTheChartButNotTheCurrentP
         for (CurveType type : {CurveType::Voltage, CurveType::Normalised, CurveType::Current}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(level)) + "/" +
                          std::to_string(static_cast<int>(type)));
-            view.selectionLevel = level;
+            view.selection.level = level;
             view.curveType = type;
             const RecordingChart chart = DrawOnOldChart();
             if (type == CurveType::Current && level != SelectionLevel::Line) {
@@ -312,7 +312,7 @@ TEST_F(DecayViewTest, NoSampleIntervalEndsTheTimedPlots) {
             for (CurveType type : {CurveType::Voltage, CurveType::Normalised}) {
                 SCOPED_TRACE(std::to_string(dt) + "/" + std::to_string(static_cast<int>(level)) +
                              "/" + std::to_string(static_cast<int>(type)));
-                view.selectionLevel = level;
+                view.selection.level = level;
                 view.curveType = type;
                 ExpectEmptyWithOldTitles(DrawOnOldChart());
             }
@@ -337,7 +337,7 @@ TEST_F(DecayViewTest, CurrentTimeAxisStartsHalfAMillisecondBeforeTheRoundedOffse
         {25, 40, 500},   // 1000 stays
     };
     for (SelectionLevel level : {SelectionLevel::Measurement, SelectionLevel::Point}) {
-        view.selectionLevel = level;
+        view.selection.level = level;
         view.curveType = CurveType::Current;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(static_cast<int>(level)) + ": " +
@@ -359,7 +359,7 @@ TEST_F(DecayViewTest, CurrentTimeAxisStartsHalfAMillisecondBeforeTheRoundedOffse
 TEST_F(DecayViewTest, CurrentPlotsIgnoreTheTimeWindow) {
     view.timeStart = 5000;
     view.timeEnd = 6000;
-    view.selectionLevel = SelectionLevel::Measurement;
+    view.selection.level = SelectionLevel::Measurement;
     view.curveType = CurveType::Current;
     RecordingChart chart;
     view.Draw(chart);
@@ -390,11 +390,11 @@ TEST_F(DecayViewTest, PointMeansTakeOneMeasurementAsItIsAndLiftTheVoltageMeansOf
         // (10 + 20 + 30) / 3, no lift for currents.
         {three, CurveType::Current, {6, {1000, 20}, {1050, 25}}, {6, {1000, -20}, {1050, -25}}},
     };
-    view.selectionLevel = SelectionLevel::Point;
+    view.selection.level = SelectionLevel::Point;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.point->measurementCount()) + " measurements, type " +
                      std::to_string(static_cast<int>(c.type)));
-        view.currentPoint = c.point;
+        view.selection.point = c.point;
         view.curveType = c.type;
         RecordingChart chart;
         view.Draw(chart);
@@ -412,7 +412,7 @@ TEST_F(DecayViewTest, MeasurementNormalisedValuesStayAboveZeroAndNeedACurrent) {
     const Case cases[] = {
         {2.0f, 2.0f}, {0.5f, 0.5f}, {0.0f, 1.0f}, {5e-5f, 1.0f}, {-3.0f, 1.0f},
     };
-    view.selectionLevel = SelectionLevel::Measurement;
+    view.selection.level = SelectionLevel::Measurement;
     view.curveType = CurveType::Normalised;
     view.logAxes = true;
     for (const Case& c : cases) {
@@ -441,7 +441,7 @@ TEST_F(DecayViewTest, MeasurementNormalisedValuesStayAboveZeroAndNeedACurrent) {
 
 TEST_F(DecayViewTest, StaleCurveIsComputedBeforeItIsDrawn) {
     p5->curveValid = false; // the curve of its own set up above is stale now
-    view.selectionLevel = SelectionLevel::Point;
+    view.selection.level = SelectionLevel::Point;
     view.curveType = CurveType::Normalised;
     RecordingChart chart;
     view.Draw(chart);
@@ -459,7 +459,7 @@ TEST_F(DecayViewTest, DrawingOffLeavesTheChartAlone) {
     view.drawEnabled = false;
     for (SelectionLevel level :
          {SelectionLevel::Measurement, SelectionLevel::Point, SelectionLevel::Line}) {
-        view.selectionLevel = level;
+        view.selection.level = level;
         const RecordingChart chart = DrawOnOldChart();
         EXPECT_EQ(chart.removeAllCount, 0);
         EXPECT_EQ(chart.SeriesCount(), 1);
@@ -503,10 +503,10 @@ TEST_F(DecayViewTest, MissingSelectionEmptiesTheChartAndKeepsItsTitles) {
     for (const Case& c : cases) {
         for (CurveType type : {CurveType::Voltage, CurveType::Normalised, CurveType::Current}) {
             SCOPED_TRACE(std::string(c.name) + ", type " + std::to_string(static_cast<int>(type)));
-            view.currentLine = c.line;
-            view.currentPoint = c.point;
-            view.currentMeasurement = c.m;
-            view.selectionLevel = c.level;
+            view.selection.line = c.line;
+            view.selection.point = c.point;
+            view.selection.measurement = c.m;
+            view.selection.level = c.level;
             view.curveType = type;
             ExpectEmptyWithOldTitles(DrawOnOldChart());
         }
@@ -527,8 +527,8 @@ TEST_F(DecayViewTest, LinePointsWithoutDataGetEmptySeriesAndTheRestIsDrawn) {
     SurveyPoint* last = AddPoint(store, 4, 6, 10, 20);
     AddNumbered(store, 4, 6, 1);
 
-    view.currentLine = store.FindLine(4);
-    view.selectionLevel = SelectionLevel::Line;
+    view.selection.line = store.FindLine(4);
+    view.selection.level = SelectionLevel::Line;
     view.curveType = CurveType::Normalised;
     RecordingChart chart;
     view.Draw(chart);
@@ -547,7 +547,7 @@ TEST_F(DecayViewTest, LinePointsWithoutDataGetEmptySeriesAndTheRestIsDrawn) {
 TEST_F(DecayViewTest, LineCurvesAreReadWithinEachCurve) {
     // Shorter curves than the window, and a zero index beyond the curve: no value outside it.
     SetCurve(*p7, 7000.0f, 25); // zero index 10: indices 10..24 only
-    view.selectionLevel = SelectionLevel::Line;
+    view.selection.level = SelectionLevel::Line;
     view.timeStart = -1000;
     view.timeEnd = 100000;
     RecordingChart chart;
@@ -568,8 +568,8 @@ TEST_F(DecayViewTest, PointMeansOfDifferentRecordLengthsReadNoRecordPastItsEnd) 
     SurveyPoint* mixed = AddPoint(store, 3, 11, 10, 20, 0, 6);
     AddNumbered(store, 3, 11, 1, 60, 6);
     AddNumbered(store, 3, 11, 2, 40, 4); // shorter than the first
-    view.currentPoint = mixed;
-    view.selectionLevel = SelectionLevel::Point;
+    view.selection.point = mixed;
+    view.selection.level = SelectionLevel::Point;
     view.timeStart = 0;
     view.timeEnd = 100000;
     for (CurveType type : {CurveType::Voltage, CurveType::Normalised, CurveType::Current}) {

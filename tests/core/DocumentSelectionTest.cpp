@@ -62,11 +62,11 @@ protected:
 
     void ExpectSelection(SurveyLine* line, SurveyPoint* point, Measurement* m,
                          SelectionLevel level) {
-        EXPECT_EQ(doc.decayView.currentLine, line);
-        EXPECT_EQ(doc.decayView.currentPoint, point);
-        EXPECT_EQ(doc.decayView.currentMeasurement, m);
-        EXPECT_EQ(doc.decayView.selectionLevel, level);
-        EXPECT_EQ(doc.profileView.currentLine, line);
+        EXPECT_EQ(doc.decayView.selection.line, line);
+        EXPECT_EQ(doc.decayView.selection.point, point);
+        EXPECT_EQ(doc.decayView.selection.measurement, m);
+        EXPECT_EQ(doc.decayView.selection.level, level);
+        EXPECT_EQ(doc.profileView.selection.line, line);
     }
 
     SurveyOnDisk disk{Survey()};
@@ -161,9 +161,9 @@ TEST_F(DocumentSelectionTest, MissingNumbersGiveNullReferences) {
     }
 
     doc.SelectLine(9);
-    EXPECT_EQ(doc.decayView.currentLine, nullptr);
-    EXPECT_EQ(doc.profileView.currentLine, nullptr);
-    EXPECT_EQ(doc.decayView.selectionLevel, SelectionLevel::Line);
+    EXPECT_EQ(doc.decayView.selection.line, nullptr);
+    EXPECT_EQ(doc.profileView.selection.line, nullptr);
+    EXPECT_EQ(doc.decayView.selection.level, SelectionLevel::Line);
 }
 
 TEST_F(DocumentSelectionTest, ResetForOpenTakesTheTimeWindowAndForgetsTheSelection) {
@@ -173,10 +173,10 @@ TEST_F(DocumentSelectionTest, ResetForOpenTakesTheTimeWindowAndForgetsTheSelecti
     doc.ResetForOpen();
     EXPECT_EQ(doc.decayView.timeStart, 250);
     EXPECT_EQ(doc.decayView.timeEnd, 4000);
-    EXPECT_EQ(doc.decayView.currentLine, nullptr);
-    EXPECT_EQ(doc.decayView.currentPoint, nullptr);
-    EXPECT_EQ(doc.decayView.currentMeasurement, nullptr);
-    EXPECT_EQ(doc.profileView.currentLine, nullptr);
+    EXPECT_EQ(doc.decayView.selection.line, nullptr);
+    EXPECT_EQ(doc.decayView.selection.point, nullptr);
+    EXPECT_EQ(doc.decayView.selection.measurement, nullptr);
+    EXPECT_EQ(doc.profileView.selection.line, nullptr);
     EXPECT_EQ(doc.store.lineCount(), 0);
     EXPECT_EQ(spy.resets, 1);
 }
@@ -234,7 +234,7 @@ TEST_F(DocumentSelectionTest, PointLeftWithoutMeasurementsIsForgottenWhenItGoes)
     doc.DeleteMeasurement(3, 5, 2);
     // The store keeps a point whose last measurement was deleted; the view draws nothing.
     ASSERT_EQ(Point(3, 5), p5);
-    EXPECT_EQ(doc.decayView.currentPoint, p5);
+    EXPECT_EQ(doc.decayView.selection.point, p5);
     for (CurveType type : {CurveType::Voltage, CurveType::Normalised, CurveType::Current}) {
         doc.decayView.curveType = type;
         RecordingChart chart;
@@ -244,7 +244,7 @@ TEST_F(DocumentSelectionTest, PointLeftWithoutMeasurementsIsForgottenWhenItGoes)
     // A delete on the empty point removes it.
     doc.DeleteMeasurement(3, 5, 1);
     EXPECT_EQ(Point(3, 5), nullptr);
-    EXPECT_EQ(doc.decayView.currentPoint, nullptr);
+    EXPECT_EQ(doc.decayView.selection.point, nullptr);
     EXPECT_EQ(spy.updates, 1 + 3);
 }
 
@@ -300,9 +300,9 @@ TEST(StatusPanes, NumbersWiderThanFourDigitsAndLongDataLengths) {
     p->sampleInterval = 200000; // 3e9 us: more than an int32 holds
     store.AddMeasurement(12345, 67890, 10001, {1.0f}, {1.0f}, {1.0f}, {1.0f});
     DecayCurvePresenter view;
-    view.currentLine = store.FindLine(12345);
-    view.currentPoint = p;
-    view.currentMeasurement = store.FindMeasurement(12345, 67890, 10001);
+    view.selection.line = store.FindLine(12345);
+    view.selection.point = p;
+    view.selection.measurement = store.FindMeasurement(12345, 67890, 10001);
     EXPECT_EQ(StatusPaneTexts(view),
               (Panes{"线号12345 ", "点号67890 ", "测量10001 ", "数据长度3000000000 us "}));
 }

@@ -112,7 +112,7 @@ TEST_F(ProfileViewTest, OneSeriesPerGateWithEveryPointsValueAtThatGate) {
     SetCurve(*AddPoint(store, 3, 12, 10, 20, 200), 200);
     SetCurve(*AddPoint(store, 3, 14, 20, 30, 200), 200); // its own dt is not used
     SetCurve(*AddPoint(store, 3, 13, 10, 0, 200), 200);
-    view.currentLine = store.FindLine(3);
+    view.selection.line = store.FindLine(3);
     view.gateStart = 100;
     view.gateEnd = 1000;
     view.gateCount = 4;
@@ -152,7 +152,7 @@ TEST_F(ProfileViewTest, PointsWithoutCurveOrReachAreLeftOutOfTheirGates) {
     store.DeleteMeasurement(3, 4, 1); // no measurements left, the old curve still in place
     ASSERT_NE(emptied->curve, nullptr);
     SetCurve(*AddPoint(store, 3, 5, 10, 20, 200), 200);
-    view.currentLine = store.FindLine(3);
+    view.selection.line = store.FindLine(3);
     view.gateStart = 100;
     view.gateEnd = 1000;
     view.gateCount = 4;
@@ -167,7 +167,7 @@ TEST_F(ProfileViewTest, PointsWithoutCurveOrReachAreLeftOutOfTheirGates) {
 
 TEST_F(ProfileViewTest, StaleCurvesAreComputedFirst) {
     SurveyPoint* p = AddPoint(store, 3, 1, 10, 20, 2000);
-    view.currentLine = store.FindLine(3);
+    view.selection.line = store.FindLine(3);
     ASSERT_FALSE(p->curveValid);
     const RecordingChart chart = Draw();
     ASSERT_TRUE(p->curveValid);
@@ -180,7 +180,7 @@ TEST_F(ProfileViewTest, GateEndIsCutToTheRecordAndStaysCut) {
     // 2000 samples, zero index 100, dt 10: the records end at (2000 - 100 - 1) x 10 = 18990 us.
     AddPoint(store, 3, 1, 10, 100, 2000);
     AddPoint(store, 5, 1, 10, 100, 8000);
-    view.currentLine = store.FindLine(3);
+    view.selection.line = store.FindLine(3);
     view.gateStart = 1000;
     view.gateEnd = 50000;
     view.gateCount = 24;
@@ -190,13 +190,13 @@ TEST_F(ProfileViewTest, GateEndIsCutToTheRecordAndStaysCut) {
     EXPECT_EQ(view.gateTimes.back(), 16797); // 1000 x 18.99^(23/24)
 
     // A line with longer records does not give the gate end back.
-    view.currentLine = store.FindLine(5);
+    view.selection.line = store.FindLine(5);
     Draw();
     EXPECT_EQ(view.gateEnd, 18990);
     EXPECT_EQ(view.gateTimes.back(), 16797);
 
     // An end below the limit is not touched.
-    view.currentLine = store.FindLine(3);
+    view.selection.line = store.FindLine(3);
     view.gateEnd = 18989;
     Draw();
     EXPECT_EQ(view.gateEnd, 18989);
@@ -207,7 +207,7 @@ TEST_F(ProfileViewTest, ReferenceRecordComesFromTheSecondPointWhenTheFirstHasNon
     // record length (1000) is the second point's: (1000 - 100 - 1) x 10 = 8990.
     AddPoint(store, 3, 1, 10, 100, 0, 0);
     SetCurve(*AddPoint(store, 3, 2, 10, 0, 1000), 1000);
-    view.currentLine = store.FindLine(3);
+    view.selection.line = store.FindLine(3);
     view.gateStart = 1000;
     view.gateEnd = 10000;
     view.gateCount = 24;
@@ -224,7 +224,7 @@ TEST_F(ProfileViewTest, NoReferenceRecordGivesTitlesWithoutCurves) {
     store.AddLine(4);
     for (int line : {3, 4}) {
         SCOPED_TRACE(line);
-        view.currentLine = store.FindLine(line);
+        view.selection.line = store.FindLine(line);
         view.gateEnd = 10000;
         const RecordingChart chart = Draw();
         EXPECT_EQ(chart.header, "多测道曲线 [线000" + std::to_string(line) + "]");
@@ -238,7 +238,7 @@ TEST_F(ProfileViewTest, NoReferenceRecordGivesTitlesWithoutCurves) {
 TEST_F(ProfileViewTest, WithoutASelectedLineTheFirstLineOfTheStoreIsDrawn) {
     SetCurve(*AddPoint(store, 8, 1, 10, 0, 2000), 2000);
     SetCurve(*AddPoint(store, 3, 1, 10, 0, 2000), 2000);
-    view.currentLine = nullptr;
+    view.selection.line = nullptr;
     const RecordingChart chart = Draw();
     EXPECT_EQ(chart.header, "多测道曲线 [线0008]");
     EXPECT_EQ(chart.SeriesCount(), 24);
@@ -274,7 +274,7 @@ TEST_F(ProfileViewTest, DrawingOffLeavesTheChartAlone) {
 
 TEST_F(ProfileViewTest, UnusableGateSettingsGiveNoCurves) {
     SetCurve(*AddPoint(store, 3, 1, 10, 0, 2000), 2000);
-    view.currentLine = store.FindLine(3);
+    view.selection.line = store.FindLine(3);
     struct Case {
         int32_t start, end, count;
     };

@@ -997,8 +997,8 @@ void MainFrameTest::cancelledLoadLeavesAnEmptyProjectAndAWorkingWindow() {
     QVERIFY(s.tree().rootItem());
     QCOMPARE(s.tree().rootItem()->text(0), QString("survey"));
     QCOMPARE(s.tree().rootItem()->childCount(), 0);
-    QVERIFY(s.doc.decayView.currentLine == nullptr);
-    QVERIFY(s.doc.profileView.currentLine == nullptr);
+    QVERIFY(s.doc.decayView.selection.line == nullptr);
+    QVERIFY(s.doc.profileView.selection.line == nullptr);
     QVERIFY(s.ui.messages.empty());
 
     // The window goes on working on the empty project.

@@ -61,11 +61,10 @@ void ProjectDocument::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNu
         o->MeasurementRecorded(lineNumber, pointNumber, index, added);
     }
     SurveyLine* line = store.FindLine(lineNumber);
-    decayView.currentMeasurement = added;
-    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
-    decayView.currentLine = line;
+    selection.measurement = added;
+    selection.point = store.FindPoint(lineNumber, pointNumber);
+    selection.line = line;
     decayView.drawEnabled = true;
-    profileView.currentLine = line;
     profileView.drawEnabled = true;
     Notify(&DocumentObserver::UpdateAllViews);
 }
@@ -81,26 +80,23 @@ void ProjectDocument::Notify(void (DocumentObserver::*event)()) {
 }
 
 void ProjectDocument::SelectLine(int32_t lineNumber) {
-    decayView.currentLine = store.FindLine(lineNumber);
-    profileView.currentLine = decayView.currentLine;
-    decayView.selectionLevel = SelectionLevel::Line;
+    selection.line = store.FindLine(lineNumber);
+    selection.level = SelectionLevel::Line;
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
 void ProjectDocument::SelectPoint(int32_t lineNumber, int32_t pointNumber) {
-    decayView.currentLine = store.FindLine(lineNumber);
-    profileView.currentLine = decayView.currentLine;
-    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
-    decayView.selectionLevel = SelectionLevel::Point;
+    selection.line = store.FindLine(lineNumber);
+    selection.point = store.FindPoint(lineNumber, pointNumber);
+    selection.level = SelectionLevel::Point;
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
 void ProjectDocument::SelectMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
-    decayView.currentLine = store.FindLine(lineNumber);
-    profileView.currentLine = decayView.currentLine;
-    decayView.currentPoint = store.FindPoint(lineNumber, pointNumber);
-    decayView.currentMeasurement = store.FindMeasurement(lineNumber, pointNumber, index);
-    decayView.selectionLevel = SelectionLevel::Measurement;
+    selection.line = store.FindLine(lineNumber);
+    selection.point = store.FindPoint(lineNumber, pointNumber);
+    selection.measurement = store.FindMeasurement(lineNumber, pointNumber, index);
+    selection.level = SelectionLevel::Measurement;
     Notify(&DocumentObserver::UpdateAllViews);
 }
 
@@ -113,10 +109,9 @@ void ProjectDocument::ResetForOpen() {
 }
 
 void ProjectDocument::ForgetSelection() {
-    decayView.currentLine = nullptr;
-    decayView.currentPoint = nullptr;
-    decayView.currentMeasurement = nullptr;
-    profileView.currentLine = nullptr;
+    selection.line = nullptr;
+    selection.point = nullptr;
+    selection.measurement = nullptr;
 }
 
 void ProjectDocument::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
@@ -387,14 +382,13 @@ JobResult ProjectDocument::PromptSave() {
 // The views never keep a reference to what is deleted.
 void ProjectDocument::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
     const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
-    if (point && decayView.currentPoint == point) {
-        decayView.currentPoint = nullptr;
+    if (point && selection.point == point) {
+        selection.point = nullptr;
     }
     // The measurement may be left from an earlier selection of this point.
-    if (point && decayView.currentMeasurement &&
-        point->FindMeasurement(decayView.currentMeasurement->index) ==
-            decayView.currentMeasurement) {
-        decayView.currentMeasurement = nullptr;
+    if (point && selection.measurement &&
+        point->FindMeasurement(selection.measurement->index) == selection.measurement) {
+        selection.measurement = nullptr;
     }
     store.DeletePoint(lineNumber, pointNumber);
     modified = 1;
@@ -404,11 +398,11 @@ void ProjectDocument::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
 void ProjectDocument::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
     const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
     const Measurement* m = store.FindMeasurement(lineNumber, pointNumber, index);
-    if (m && decayView.currentMeasurement == m) {
-        decayView.currentMeasurement = nullptr;
+    if (m && selection.measurement == m) {
+        selection.measurement = nullptr;
     }
-    if (point && point->measurements.empty() && decayView.currentPoint == point) {
-        decayView.currentPoint = nullptr; // the store removes a point left without measurements
+    if (point && point->measurements.empty() && selection.point == point) {
+        selection.point = nullptr; // the store removes a point left without measurements
     }
     store.DeleteMeasurement(lineNumber, pointNumber, index);
     modified = 1;

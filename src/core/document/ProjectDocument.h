@@ -58,8 +58,9 @@ public:
     AppSettings settings;
 
     // What the two curve views show; the document points them at the selection.
-    DecayCurvePresenter decayView;
-    ProfilePresenter profileView{store};
+    Selection selection;
+    DecayCurvePresenter decayView{selection};
+    ProfilePresenter profileView{store, selection};
 
     void AddObserver(DocumentObserver* observer) { observers_.push_back(observer); }
     void RemoveObserver(DocumentObserver* observer);

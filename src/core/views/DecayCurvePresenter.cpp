@@ -131,11 +131,12 @@ std::vector<float> PointMean(const SurveyPoint& point,
 
 // The time window of the selected measurement's voltage records, when there is one.
 std::optional<Window> MeasurementWindow(const DecayCurvePresenter& v) {
-    if (!v.currentLine || !v.currentPoint || !v.currentMeasurement) {
+    if (!v.selection.line || !v.selection.point || !v.selection.measurement) {
         return std::nullopt;
     }
-    const Window w = TimeWindow(v.timeStart, v.timeEnd, v.currentPoint->sampleInterval,
-                                v.currentPoint->zeroIndex, v.currentMeasurement->voltageCount);
+    const Window w =
+        TimeWindow(v.timeStart, v.timeEnd, v.selection.point->sampleInterval,
+                   v.selection.point->zeroIndex, v.selection.measurement->voltageCount);
     return w.usable ? std::optional<Window>(w) : std::nullopt;
 }
 
@@ -146,7 +147,7 @@ void DecayCurvePresenter::Draw(Chart& chart) const {
         return;
     }
     chart.RemoveAllSeries();
-    switch (selectionLevel) {
+    switch (selection.level) {
     case SelectionLevel::Measurement:
         if (curveType == CurveType::Voltage) {
             DrawMeasurementVoltage(chart);
@@ -180,26 +181,26 @@ void DecayCurvePresenter::SetNormalisedAxes(Chart& chart) const {
 }
 
 void DecayCurvePresenter::DrawMeasurementVoltage(Chart& chart) const {
-    const Measurement* m = currentMeasurement;
+    const Measurement* m = selection.measurement;
     const std::optional<Window> window = MeasurementWindow(*this);
     if (!window) {
         return;
     }
     const Window& w = *window;
-    chart.SetHeader(Header("电压", currentLine, currentPoint, m));
+    chart.SetHeader(Header("电压", selection.line, selection.point, m));
     SetLinearAxes(chart, kVoltageTitle);
     AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage1[i]; });
     AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage2[i]; });
 }
 
 void DecayCurvePresenter::DrawMeasurementNormalised(Chart& chart) const {
-    const Measurement* m = currentMeasurement;
+    const Measurement* m = selection.measurement;
     const std::optional<Window> window = MeasurementWindow(*this);
     if (!window) {
         return;
     }
     const Window& w = *window;
-    chart.SetHeader(Header("归一化电压", currentLine, currentPoint, m));
+    chart.SetHeader(Header("归一化电压", selection.line, selection.point, m));
     SetNormalisedAxes(chart);
     AddWindowSeries(chart, w, [m](int64_t i) {
         return MeasurementNormalisedVoltage(*m, static_cast<int32_t>(i));
@@ -207,20 +208,20 @@ void DecayCurvePresenter::DrawMeasurementNormalised(Chart& chart) const {
 }
 
 void DecayCurvePresenter::DrawMeasurementCurrent(Chart& chart) const {
-    const Measurement* m = currentMeasurement;
-    if (!currentLine || !currentPoint || !m) {
+    const Measurement* m = selection.measurement;
+    if (!selection.line || !selection.point || !m) {
         return;
     }
-    chart.SetHeader(Header("电流", currentLine, currentPoint, m));
+    chart.SetHeader(Header("电流", selection.line, selection.point, m));
     SetLinearAxes(chart, kCurrentTitle);
-    const int64_t n = std::max(std::min(m->currentCount, currentPoint->currentLength), 0);
-    AddCurrentSeries(chart, *currentPoint, n, [m](int64_t j) { return m->current1[j]; });
-    AddCurrentSeries(chart, *currentPoint, n, [m](int64_t j) { return m->current2[j]; });
+    const int64_t n = std::max(std::min(m->currentCount, selection.point->currentLength), 0);
+    AddCurrentSeries(chart, *selection.point, n, [m](int64_t j) { return m->current1[j]; });
+    AddCurrentSeries(chart, *selection.point, n, [m](int64_t j) { return m->current2[j]; });
 }
 
 void DecayCurvePresenter::DrawPointVoltage(Chart& chart) const {
-    const SurveyPoint* p = currentPoint;
-    if (!currentLine || !p || p->measurements.empty()) {
+    const SurveyPoint* p = selection.point;
+    if (!selection.line || !p || p->measurements.empty()) {
         return;
     }
     const Window w = TimeWindow(timeStart, timeEnd, p->sampleInterval, p->zeroIndex,
@@ -228,7 +229,7 @@ void DecayCurvePresenter::DrawPointVoltage(Chart& chart) const {
     if (!w.usable) {
         return;
     }
-    chart.SetHeader(Header("电压", currentLine, p, nullptr));
+    chart.SetHeader(Header("电压", selection.line, p, nullptr));
     SetLinearAxes(chart, kVoltageTitle);
     const int64_t begin = w.Index(0);
     for (auto record : {&Measurement::voltage1, &Measurement::voltage2}) {
@@ -238,8 +239,8 @@ void DecayCurvePresenter::DrawPointVoltage(Chart& chart) const {
 }
 
 void DecayCurvePresenter::DrawPointNormalised(Chart& chart) const {
-    SurveyPoint* p = currentPoint;
-    if (!currentLine || !p || p->measurements.empty()) {
+    SurveyPoint* p = selection.point;
+    if (!selection.line || !p || p->measurements.empty()) {
         return;
     }
     ComputePointCurve(*p);
@@ -252,17 +253,17 @@ void DecayCurvePresenter::DrawPointNormalised(Chart& chart) const {
     if (!w.usable) {
         return;
     }
-    chart.SetHeader(Header("归一化电压", currentLine, p, nullptr));
+    chart.SetHeader(Header("归一化电压", selection.line, p, nullptr));
     SetNormalisedAxes(chart);
     AddWindowSeries(chart, w, [&](int64_t i) { return curve[i]; });
 }
 
 void DecayCurvePresenter::DrawPointCurrent(Chart& chart) const {
-    const SurveyPoint* p = currentPoint;
-    if (!currentLine || !p || p->measurements.empty()) {
+    const SurveyPoint* p = selection.point;
+    if (!selection.line || !p || p->measurements.empty()) {
         return;
     }
-    chart.SetHeader(Header("电流", currentLine, p, nullptr));
+    chart.SetHeader(Header("电流", selection.line, p, nullptr));
     SetLinearAxes(chart, kCurrentTitle);
     const int64_t n = std::max(p->measurements.front()->currentCount, 0);
     for (auto record : {&Measurement::current1, &Measurement::current2}) {
@@ -272,16 +273,16 @@ void DecayCurvePresenter::DrawPointCurrent(Chart& chart) const {
 }
 
 void DecayCurvePresenter::DrawLineNormalised(Chart& chart) const {
-    if (!currentLine || currentLine->points.empty()) {
+    if (!selection.line || selection.line->points.empty()) {
         return;
     }
-    const int32_t dt = currentLine->points.front()->sampleInterval;
+    const int32_t dt = selection.line->points.front()->sampleInterval;
     if (TimeWindow(timeStart, timeEnd, dt, 0, 0).usable == false) {
         return;
     }
-    chart.SetHeader(Header("归一化电压", currentLine, nullptr, nullptr));
+    chart.SetHeader(Header("归一化电压", selection.line, nullptr, nullptr));
     SetNormalisedAxes(chart);
-    for (const auto& point : currentLine->points) {
+    for (const auto& point : selection.line->points) {
         ComputePointCurve(*point);
         // A point whose measurements were all deleted keeps its old curve; it is not drawn.
         if (!point->curve || point->measurements.empty()) {

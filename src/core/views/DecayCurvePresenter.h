@@ -1,25 +1,25 @@
 #pragma once
 
+#include "survey/Selection.h"
+
 #include <cstdint>
 
 namespace orvex {
 
 class Chart;
-struct Measurement;
-struct SurveyLine;
-struct SurveyPoint;
-
-enum class SelectionLevel : int32_t { Measurement = 0, Point = 1, Line = 2 };
 enum class CurveType : int32_t { Voltage = 0, Normalised = 1, Current = 16 };
 
 // What the decay curve view draws: current, voltage or normalised voltage against time for the
 // selected line, point or measurement. It keeps no curve data; every draw reads the store.
 class DecayCurvePresenter {
 public:
-    SurveyLine* currentLine = nullptr;
-    SurveyPoint* currentPoint = nullptr;
-    Measurement* currentMeasurement = nullptr;
-    SelectionLevel selectionLevel = SelectionLevel::Measurement;
+    // A view of its own selection, or of one shared with the document and the other view.
+    DecayCurvePresenter() : selection(own_) {}
+    explicit DecayCurvePresenter(Selection& shared) : selection(shared) {}
+    DecayCurvePresenter(const DecayCurvePresenter&) = delete;
+    DecayCurvePresenter& operator=(const DecayCurvePresenter&) = delete;
+
+    Selection& selection;
     CurveType curveType = CurveType::Normalised;
     bool logAxes = false;
     int32_t timeStart = 100;
@@ -30,6 +30,7 @@ public:
     void Draw(Chart& chart) const;
 
 private:
+    Selection own_;
     void DrawMeasurementVoltage(Chart& chart) const;
     void DrawMeasurementNormalised(Chart& chart) const;
     void DrawMeasurementCurrent(Chart& chart) const;

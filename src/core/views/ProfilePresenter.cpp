@@ -32,7 +32,7 @@ void ProfilePresenter::Draw(Chart& chart) {
         return;
     }
     chart.RemoveAllSeries();
-    SurveyLine* line = currentLine;
+    SurveyLine* line = selection.line;
     if (!line && !store_.lines.empty()) {
         line = store_.lines.front().get();
     }

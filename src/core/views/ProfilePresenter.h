@@ -1,5 +1,7 @@
 #pragma once
 
+#include "survey/Selection.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +15,13 @@ struct SurveyLine;
 // gate, one curve per gate, point number along the horizontal axis.
 class ProfilePresenter {
 public:
-    explicit ProfilePresenter(SurveyStore& store) : store_(store) {}
+    // The line of a selection of its own, or of one shared with the document.
+    explicit ProfilePresenter(SurveyStore& store) : selection(own_), store_(store) {}
+    ProfilePresenter(SurveyStore& store, Selection& shared) : selection(shared), store_(store) {}
+    ProfilePresenter(const ProfilePresenter&) = delete;
+    ProfilePresenter& operator=(const ProfilePresenter&) = delete;
 
-    SurveyLine* currentLine = nullptr;
+    Selection& selection;
     int32_t gateStart = 100;
     int32_t gateEnd = 10000; // cut to the end of the records at a draw, and kept so
     int32_t gateCount = 24;
@@ -25,6 +31,7 @@ public:
     void Draw(Chart& chart);
 
 private:
+    Selection own_;
     SurveyStore& store_;
 };
 

@@ -18,10 +18,10 @@ std::string Numbered(const char* format, long long value) {
 } // namespace
 
 std::array<std::string, 4> StatusPaneTexts(const DecayCurvePresenter& view) {
-    const SelectionLevel level = view.selectionLevel;
-    const SurveyLine* line = view.currentLine;
-    const SurveyPoint* point = view.currentPoint;
-    const Measurement* m = view.currentMeasurement;
+    const SelectionLevel level = view.selection.level;
+    const SurveyLine* line = view.selection.line;
+    const SurveyPoint* point = view.selection.point;
+    const Measurement* m = view.selection.measurement;
     std::array<std::string, 4> panes{"线号", "点号", "测量", "数据长度"};
     if (line) {
         panes[0] = Numbered("线号%04lld ", line->lineNumber);
