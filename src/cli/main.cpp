@@ -437,13 +437,13 @@ SectionSettings SectionSettingsFrom(const Arguments& args) {
 
 // Writes the section file of one line; a refusal or a failure ends the command.
 void WriteLineSection(const SectionInput& input, bool advance, SectionSettings& settings) {
-    const SectionOutcome outcome =
+    const Result outcome =
         advance ? WriteAdvanceSection(input, settings) : WriteRoofFloorSection(input, settings);
-    if (outcome.result == SectionResult::Refused) {
-        throw ValueError("line " + std::to_string(input.line->lineNumber) + ": " + outcome.message);
+    if (outcome.code == ResultCode::Refused) {
+        throw ValueError("line " + std::to_string(input.line->lineNumber) + ": " + outcome.detail);
     }
-    if (outcome.result == SectionResult::FileFailed) {
-        throw ProjectError(std::string(text::kSectionFileFailed) + ": " + outcome.message);
+    if (outcome.code == ResultCode::Failed) {
+        throw ProjectError(std::string(text::kSectionFileFailed) + ": " + outcome.detail);
     }
     std::cout << settings.sectionFile << "\n";
 }

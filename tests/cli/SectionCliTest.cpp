@@ -101,9 +101,8 @@ protected:
         TempDir scratch;
         s.sectionFile = (scratch / "expected.dat").string();
         const SectionInput input{line, gates.values, gates.times, gates.settings.count};
-        EXPECT_EQ(
-            (advance ? WriteAdvanceSection(input, s) : WriteRoofFloorSection(input, s)).result,
-            SectionResult::Written);
+        EXPECT_EQ((advance ? WriteAdvanceSection(input, s) : WriteRoofFloorSection(input, s)).code,
+                  ResultCode::Done);
         return Text(s.sectionFile);
     }
 

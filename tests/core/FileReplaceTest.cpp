@@ -50,7 +50,7 @@ std::vector<Writer> Writers(SurveyStore& store, FakeUi& ui) {
              s.sectionFile = (folder / "roof.dat").string();
              const SectionInput in{
                  line, {{100.0f, 10.0f, 1.0f}, {90.0f, 9.0f, 0.8f}}, {100, 1000, 10000}, 3};
-             return WriteRoofFloorSection(in, s).result == SectionResult::Written;
+             return WriteRoofFloorSection(in, s).code == ResultCode::Done;
          }},
         {"advance section", "fan.dat",
          [line](const fs::path& folder) {
@@ -59,7 +59,7 @@ std::vector<Writer> Writers(SurveyStore& store, FakeUi& ui) {
              s.sectionFile = (folder / "fan.dat").string();
              const SectionInput in{
                  line, {{100.0f, 10.0f, 1.0f}, {90.0f, 9.0f, 0.8f}}, {100, 1000, 10000}, 3};
-             return WriteAdvanceSection(in, s).result == SectionResult::Written;
+             return WriteAdvanceSection(in, s).code == ResultCode::Done;
          }},
         {"raw CSV", "raw.csv",
          [&store](const fs::path& folder) {

@@ -218,9 +218,8 @@ TEST(RoofFloorSection, EveryPointAndGateAlongTheLineDownwards) {
         s.depthCoefficient = c.depthCoefficient;
         s.sectionFile = (dir / "section.dat").string();
         WriteBytes(s.sectionFile, std::vector<uint8_t>(50000, 'z')); // an older, longer file
-        const SectionOutcome outcome =
-            WriteRoofFloorSection({line.get(), values, kTimes, kGates}, s);
-        EXPECT_EQ(outcome.result, SectionResult::Written);
+        const Result outcome = WriteRoofFloorSection({line.get(), values, kTimes, kGates}, s);
+        EXPECT_EQ(outcome.code, ResultCode::Done);
 
         const std::string text = FileText(s.sectionFile);
         EXPECT_EQ(text, RoofFloorText(c.numbers, values, kTimes, kGates, s));
@@ -242,8 +241,7 @@ TEST(RoofFloorSection, OnlyTheFirstGateCountGatesOfEachPoint) {
     const Values values = Decays({1.0, 1.3}); // five values per point, three used
     SectionSettings s;
     s.sectionFile = (dir / "section.dat").string();
-    ASSERT_EQ(WriteRoofFloorSection({line.get(), values, kTimes, 3}, s).result,
-              SectionResult::Written);
+    ASSERT_EQ(WriteRoofFloorSection({line.get(), values, kTimes, 3}, s).code, ResultCode::Done);
     EXPECT_EQ(FileText(s.sectionFile), RoofFloorText({1, 2}, values, kTimes, 3, s));
 }
 
@@ -288,8 +286,8 @@ TEST(AdvanceSection, PointsLieOnTheSelectedDirectionsFromLeftToRight) {
         s.fanEndAngle = 42.0f;
         s.sectionFile = (dir / "fan.dat").string();
         WriteBytes(s.sectionFile, std::vector<uint8_t>(50000, 'z'));
-        const SectionOutcome outcome = WriteAdvanceSection({line.get(), values, kTimes, kGates}, s);
-        EXPECT_EQ(outcome.result, SectionResult::Written);
+        const Result outcome = WriteAdvanceSection({line.get(), values, kTimes, kGates}, s);
+        EXPECT_EQ(outcome.code, ResultCode::Done);
         EXPECT_EQ(s.fanStartAngle, c.start);
         EXPECT_EQ(s.fanEndAngle, c.end);
 
@@ -322,8 +320,7 @@ TEST(AdvanceSection, ThirteenPointsMakeAHalfDiscAroundTheFace) {
     SectionSettings s;
     s.angleSelected.fill(true);
     s.sectionFile = (dir / "fan.dat").string();
-    ASSERT_EQ(WriteAdvanceSection({line.get(), values, kTimes, kGates}, s).result,
-              SectionResult::Written);
+    ASSERT_EQ(WriteAdvanceSection({line.get(), values, kTimes, kGates}, s).code, ResultCode::Done);
     const auto rows = Fields(FileText(s.sectionFile));
     ASSERT_EQ(rows.size(), 13u * kGates);
     for (size_t j = 0; j < kGates; ++j) {
@@ -346,8 +343,7 @@ TEST(AdvanceSection, TheThirteenthOfTwentyPointsKeepsItsDepths) {
     SectionSettings s;
     s.angleSelected.fill(true);
     s.sectionFile = (dir / "fan.dat").string();
-    ASSERT_EQ(WriteAdvanceSection({line.get(), values, kTimes, kGates}, s).result,
-              SectionResult::Written);
+    ASSERT_EQ(WriteAdvanceSection({line.get(), values, kTimes, kGates}, s).code, ResultCode::Done);
     // The thirteenth point lies along the face to the right: x is its depth.
     const SectionTable depth =
         ComputeDepth(ComputeResistivity(values, kTimes, kGates, s), kTimes, s.depthCoefficient);
@@ -413,10 +409,10 @@ TEST(SectionRefusal, NumbersThatAreNotNumbersNeverReachAFile) {
         s.sectionFile = (dir / c.fileName).string();
         WriteBytes(s.sectionFile, {'o', 'l', 'd'});
         const SectionInput input{line.get(), c.values, kTimes, c.gates};
-        const SectionOutcome outcome =
+        const Result outcome =
             c.advance ? WriteAdvanceSection(input, s) : WriteRoofFloorSection(input, s);
-        EXPECT_EQ(outcome.result, SectionResult::Refused);
-        EXPECT_FALSE(outcome.message.empty());
+        EXPECT_EQ(outcome.code, ResultCode::Refused);
+        EXPECT_FALSE(outcome.detail.empty());
         EXPECT_EQ(FileText(s.sectionFile), "old");
         EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
         EXPECT_EQ(s.fanStartAngle, 42.0f);
@@ -429,10 +425,10 @@ TEST(SectionRefusal, APathTheScriptCannotHoldIsNamedInTheMessage) {
     const auto line = MakeLine(1, {1, 2});
     SectionSettings s;
     s.sectionFile = (dir / "x\"y.dat").string();
-    const SectionOutcome outcome =
+    const Result outcome =
         WriteRoofFloorSection({line.get(), Decays({1.0, 1.4}), kTimes, kGates}, s);
-    EXPECT_EQ(outcome.result, SectionResult::Refused);
-    EXPECT_NE(outcome.message.find(s.sectionFile), std::string::npos) << outcome.message;
+    EXPECT_EQ(outcome.code, ResultCode::Refused);
+    EXPECT_NE(outcome.detail.find(s.sectionFile), std::string::npos) << outcome.detail;
     EXPECT_EQ(ScriptPathProblem((dir / "地质 测线 $`;'.dat").string()), "");
 }
 
@@ -445,10 +441,10 @@ TEST(SectionRefusal, AFileThatCannotBeCreatedIsNamed) {
     s.sectionFile = (dir / "missing folder" / "x.dat").string();
     for (bool advance : {false, true}) {
         const SectionInput input{line.get(), values, kTimes, kGates};
-        const SectionOutcome outcome =
+        const Result outcome =
             advance ? WriteAdvanceSection(input, s) : WriteRoofFloorSection(input, s);
-        EXPECT_EQ(outcome.result, SectionResult::FileFailed) << advance;
-        EXPECT_EQ(outcome.message, s.sectionFile) << advance;
+        EXPECT_EQ(outcome.code, ResultCode::Failed) << advance;
+        EXPECT_EQ(outcome.detail, s.sectionFile) << advance;
     }
     EXPECT_FALSE(fs::exists(dir / "missing folder"));
 }

@@ -7,6 +7,7 @@
 #include "formats/ScrambleTables.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
+#include "platform/Result.h"
 #include "survey/SurveyStore.h"
 #include "views/DecayCurvePresenter.h"
 #include "views/ProfilePresenter.h"
@@ -38,8 +39,8 @@ public:
     virtual void ProjectRenamed(const std::string& /*name*/) {}
 };
 
-// What a job came to; never to be dropped by its caller.
-enum class [[nodiscard]] JobResult{Done, Cancelled, Failed};
+// What a load or save came to: done, cancelled, or failed (the user has been told why).
+using JobResult = ResultCode;
 
 // The open project: the survey, where it lives on disk, and the load and save jobs.
 class ProjectDocument {

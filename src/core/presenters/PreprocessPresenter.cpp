@@ -349,14 +349,14 @@ std::optional<std::string> PreprocessPresenter::AskSectionFile(const std::string
         {"保存数据", "dat Files (*.dat);;All Files (*)", (folder / defaultName).string(), "dat"});
 }
 
-bool PreprocessPresenter::FinishExport(const SectionOutcome& outcome, const std::string& script,
+bool PreprocessPresenter::FinishExport(const Result& outcome, const std::string& script,
                                        const std::string& sectionFile, SectionDialogs& dialogs) {
-    if (outcome.result == SectionResult::Refused) {
+    if (outcome.code == ResultCode::Refused) {
         // A file of numbers that are not numbers helps nobody: nothing is written or run.
-        ui_.ShowMessage(outcome.message, text::kPreprocessCaption, MessageButtons::Ok);
+        ui_.ShowMessage(outcome.detail, text::kPreprocessCaption, MessageButtons::Ok);
         return false;
     }
-    if (outcome.result == SectionResult::FileFailed) {
+    if (outcome.code == ResultCode::Failed) {
         ui_.ShowMessage(text::kSectionFileFailed, text::kPreprocessCaption, MessageButtons::Ok);
     }
     const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
@@ -374,7 +374,7 @@ bool PreprocessPresenter::FinishExport(const SectionOutcome& outcome, const std:
         std::filesystem::exists(image, ec)) {
         dialogs.ShowImage(image.string());
     }
-    return outcome.result == SectionResult::Written;
+    return outcome.code == ResultCode::Done;
 }
 
 // The end as the user typed it names the files, as on the command line; the computation may
@@ -393,7 +393,7 @@ bool PreprocessPresenter::ExportRoofFloor(SectionDialogs& dialogs) {
     if (!section) {
         return false;
     }
-    const SectionOutcome outcome = WriteRoofFloorSection(Input(), *section);
+    const Result outcome = WriteRoofFloorSection(Input(), *section);
     return FinishExport(outcome, RoofFloorScript(section->sectionFile), section->sectionFile,
                         dialogs);
 }
@@ -408,7 +408,7 @@ bool PreprocessPresenter::ExportAdvance(SectionDialogs& dialogs) {
     if (!section) {
         return false;
     }
-    const SectionOutcome outcome = WriteAdvanceSection(Input(), *section);
+    const Result outcome = WriteAdvanceSection(Input(), *section);
     return FinishExport(
         outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle),
         section->sectionFile, dialogs);

@@ -141,7 +141,7 @@ private:
     // Asks where to write a section; none when the user cancelled.
     std::optional<std::string> AskSectionFile(const std::string& defaultName);
     // Writes the section and the script and runs Scripter; false when nothing was written.
-    bool FinishExport(const SectionOutcome& outcome, const std::string& script,
+    bool FinishExport(const Result& outcome, const std::string& script,
                       const std::string& sectionFile, SectionDialogs& dialogs);
 
     ProjectDocument& doc_;

@@ -50,11 +50,11 @@ std::string Compute(const SectionInput& in, const SectionSettings& s, SectionTab
 using Rows = std::vector<std::array<double, 3>>;
 
 // Every value written is a number: settings so large that a coordinate overflows are refused.
-SectionOutcome WriteRows(const std::string& file, const Rows& rows, const char* format) {
+Result WriteRows(const std::string& file, const Rows& rows, const char* format) {
     for (const auto& row : rows) {
         for (double v : row) {
             if (!std::isfinite(v)) {
-                return {SectionResult::Refused, text::kSectionNotFinite};
+                return {ResultCode::Refused, text::kSectionNotFinite};
             }
         }
     }
@@ -65,7 +65,7 @@ SectionOutcome WriteRows(const std::string& file, const Rows& rows, const char* 
         }
         return written;
     });
-    return ok ? SectionOutcome{} : SectionOutcome{SectionResult::FileFailed, file};
+    return ok ? Result{} : Result{ResultCode::Failed, file};
 }
 
 } // namespace
@@ -85,14 +85,14 @@ std::string BoundaryFileName(const std::string& dataFile) {
     return (dot == std::string::npos ? std::string() : dataFile.substr(0, dot)) + ".bln";
 }
 
-SectionOutcome WriteRoofFloorSection(const SectionInput& in, SectionSettings& s) {
+Result WriteRoofFloorSection(const SectionInput& in, SectionSettings& s) {
     if (std::string problem = ScriptPathProblem(s.sectionFile); !problem.empty()) {
-        return {SectionResult::Refused, problem};
+        return {ResultCode::Refused, problem};
     }
     SectionTable resistivity, depth;
     const std::string problem = Compute(in, s, resistivity, depth, false);
     if (!problem.empty()) {
-        return {SectionResult::Refused, problem};
+        return {ResultCode::Refused, problem};
     }
     Rows rows;
     const size_t points = std::min(in.line->points.size(), resistivity.size());
@@ -105,22 +105,22 @@ SectionOutcome WriteRoofFloorSection(const SectionInput& in, SectionSettings& s)
     return WriteRows(s.sectionFile, rows, "%.4lf %.4lf %.4lf\r\n");
 }
 
-SectionOutcome WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
+Result WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
     if (std::string problem = DirectionProblem(s); !problem.empty()) {
-        return {SectionResult::Refused, problem};
+        return {ResultCode::Refused, problem};
     }
     if (std::string problem = ScriptPathProblem(s.sectionFile); !problem.empty()) {
-        return {SectionResult::Refused, problem};
+        return {ResultCode::Refused, problem};
     }
     SectionTable resistivity, depth;
     const std::string problem = Compute(in, s, resistivity, depth, true);
     if (!problem.empty()) {
-        return {SectionResult::Refused, problem};
+        return {ResultCode::Refused, problem};
     }
     // Each selected direction takes the next point of the line; one ray alone spans no area.
     const size_t points = std::min(in.line->points.size(), resistivity.size());
     if (points < 2) {
-        return {SectionResult::Refused, text::kOneDirection};
+        return {ResultCode::Refused, text::kOneDirection};
     }
     std::optional<float> start;
     float end = 0.0f;
@@ -145,8 +145,8 @@ SectionOutcome WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
         }
         ++j;
     }
-    SectionOutcome outcome = WriteRows(s.sectionFile, rows, "%.4f %.4f %.4f\r\n");
-    if (outcome.result != SectionResult::Refused) {
+    Result outcome = WriteRows(s.sectionFile, rows, "%.4f %.4f %.4f\r\n");
+    if (outcome.code != ResultCode::Refused) {
         s.fanStartAngle = *start;
         s.fanEndAngle = end;
     }

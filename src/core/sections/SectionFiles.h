@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "sections/SectionComputation.h"
 
 #include <cstdint>
@@ -18,13 +19,6 @@ struct SectionInput {
     int32_t gateCount = 0;
 };
 
-enum class SectionResult { Written, Refused, FileFailed };
-
-struct SectionOutcome {
-    SectionResult result = SectionResult::Written;
-    std::string message; // why it was refused, or the file that could not be written
-};
-
 // "<project>_线%04d_顶底板_<start>_<end>.dat" and "..._超前探_..."
 std::string RoofFloorFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
                               int32_t end);
@@ -35,10 +29,10 @@ std::string BoundaryFileName(const std::string& dataFile);
 
 // The roof/floor section: distance along the line (point number x spacing), minus the depth,
 // and the relative resistivity of every point and gate.
-SectionOutcome WriteRoofFloorSection(const SectionInput& input, SectionSettings& settings);
+Result WriteRoofFloorSection(const SectionInput& input, SectionSettings& settings);
 
 // The advance fan: the points laid out on the selected directions from the face, lateral and
 // ahead distances and the relative resistivity; sets the fan's start and end angles.
-SectionOutcome WriteAdvanceSection(const SectionInput& input, SectionSettings& settings);
+Result WriteAdvanceSection(const SectionInput& input, SectionSettings& settings);
 
 } // namespace orvex
