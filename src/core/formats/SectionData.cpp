@@ -1,9 +1,11 @@
 #include "formats/SectionData.h"
 
 #include "platform/FileBytes.h"
+#include "services/Messages.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 namespace orvex {
@@ -69,7 +71,9 @@ SectionDataRead ParseSectionData(std::string_view text) {
             !FiniteNumber(NextField(rest), p.z)) {
             r.points.clear();
             r.badLine = number;
-            r.error = "数据文件第 " + std::to_string(number) + " 行不是三个数: " + Shown(line);
+            char lead[96];
+            std::snprintf(lead, sizeof lead, text::kBadDataLine, static_cast<int>(number));
+            r.error = lead + Shown(line);
             return r;
         }
         r.points.push_back(p);
@@ -80,15 +84,15 @@ SectionDataRead ParseSectionData(std::string_view text) {
 SectionDataRead ReadSectionData(const std::filesystem::path& file) {
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) {
-        return {{}, "无法读取数据文件: " + file.string(), 0};
+        return {{}, text::kDataFileUnreadable + file.string(), 0};
     }
     const auto size = std::filesystem::file_size(file, ec);
     if (!ec && size > static_cast<uintmax_t>(kMaxSectionDataBytes)) {
-        return {{}, "数据文件过大: " + file.string(), 0};
+        return {{}, text::kDataFileTooLarge + file.string(), 0};
     }
     const auto bytes = ReadWholeFile(file, kMaxSectionDataBytes);
     if (!bytes) {
-        return {{}, "无法读取数据文件: " + file.string(), 0};
+        return {{}, text::kDataFileUnreadable + file.string(), 0};
     }
     return ParseSectionData(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

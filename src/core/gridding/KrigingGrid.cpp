@@ -1,5 +1,7 @@
 #include "gridding/KrigingGrid.h"
 
+#include "services/Messages.h"
+
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
@@ -378,20 +380,20 @@ std::vector<PlanePoint> ConvexHull(const std::vector<DataPoint>& points) {
 GridResult KrigingGrid(const std::vector<DataPoint>& points, const KrigingOptions& options) {
     for (const DataPoint& p : points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            return Failure(GridError::OutOfRange, "数据中有不是有限数的值");
+            return Failure(GridError::OutOfRange, text::kDataNotFinite);
         }
     }
     if (points.size() < 3) {
-        return Failure(GridError::TooFewPoints, "数据文件中不同的点少于三个");
+        return Failure(GridError::TooFewPoints, text::kTooFewPoints);
     }
     const Extent e = ExtentOf(points);
     const double width = e.xhi - e.xlo, height = e.yhi - e.ylo, zRange = e.zhi - e.zlo;
     if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(zRange)) {
-        return Failure(GridError::OutOfRange, "数据文件的数值范围过大");
+        return Failure(GridError::OutOfRange, text::kDataRangeTooLarge);
     }
     const std::vector<DataPoint> merged = MergeCoincident(points);
     if (merged.size() < 3) {
-        return Failure(GridError::TooFewPoints, "数据文件中不同的点少于三个");
+        return Failure(GridError::TooFewPoints, text::kTooFewPoints);
     }
 
     ScaledData d{merged, std::max(width, height), e.zlo + zRange / 2, zRange > 0 ? zRange : 1.0, {},
@@ -404,11 +406,11 @@ GridResult KrigingGrid(const std::vector<DataPoint>& points, const KrigingOption
     }
     const std::vector<PlanePoint> hull = ConvexHull(scaled);
     if (hull.size() < 3 || DoubleArea(hull) / 2 <= kFlatArea) {
-        return Failure(GridError::Collinear, "数据文件中所有的点在一条直线上");
+        return Failure(GridError::Collinear, text::kCollinear);
     }
     Grid grid = BlankGrid(e, d.unit, options.longSideNodes);
     if (!EstimateNodes(grid, e, d, hull, options)) {
-        return Failure(GridError::NoNodeInside, "网格中没有落在数据范围内的节点");
+        return Failure(GridError::NoNodeInside, text::kNoNodeInside);
     }
     return {std::move(grid), GridError::None, {}};
 }

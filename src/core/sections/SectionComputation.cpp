@@ -143,7 +143,7 @@ std::string SectionProblem(const std::vector<std::vector<float>>& gateValues, in
         for (int32_t j = 0; j < gateCount && j < static_cast<int32_t>(row.size()); ++j) {
             if (!(row[static_cast<size_t>(j)] > 0.0f) ||
                 !std::isfinite(row[static_cast<size_t>(j)])) {
-                return "时间道数据必须大于0，无法计算电阻率";
+                return text::kGateValueNotPositive;
             }
         }
     }
@@ -151,13 +151,13 @@ std::string SectionProblem(const std::vector<std::vector<float>>& gateValues, in
     for (const auto& row : resistivity) {
         for (double v : row) {
             if (!std::isfinite(v)) {
-                return "电阻率计算结果无效";
+                return text::kResistivityInvalid;
             }
             allEqual = allEqual && v == resistivity[0][0];
         }
     }
     if (allEqual) {
-        return "所有电阻率相同，无法生成断面";
+        return text::kResistivityFlat;
     }
     return {};
 }

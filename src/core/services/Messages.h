@@ -68,4 +68,27 @@ inline constexpr const char* kGateCacheFailed = "无法保存手工修改的时�
 inline constexpr const char* kSettingsFailed = "无法保存设置文件：\n";
 inline constexpr const char* kScripterFailed = "Surfer脚本运行失败，未生成图像（退出码 ";
 
+// Section data and the renderer's script, grid and image.
+inline constexpr const char* kGateValueNotPositive = "时间道数据必须大于0，无法计算电阻率";
+inline constexpr const char* kResistivityInvalid = "电阻率计算结果无效";
+inline constexpr const char* kResistivityFlat = "所有电阻率相同，无法生成断面";
+inline constexpr const char* kDataNotFinite = "数据中有不是有限数的值";
+inline constexpr const char* kTooFewPoints = "数据文件中不同的点少于三个";
+inline constexpr const char* kDataRangeTooLarge = "数据文件的数值范围过大";
+inline constexpr const char* kCollinear = "数据文件中所有的点在一条直线上";
+inline constexpr const char* kNoNodeInside = "网格中没有落在数据范围内的节点";
+inline constexpr const char* kBadDataLine = "数据文件第 %d 行不是三个数: ";
+inline constexpr const char* kDataFileUnreadable = "无法读取数据文件: ";
+inline constexpr const char* kDataFileTooLarge = "数据文件过大: ";
+inline constexpr const char* kScriptTooLarge = "脚本文件过大，不是本程序写的脚本";
+inline constexpr const char* kScriptInFileNotQuoted =
+    "脚本中的数据文件名（InFile）不是带引号的文字";
+inline constexpr const char* kScriptInFileUnterminated =
+    "脚本中的数据文件名（InFile）缺少结尾的引号";
+inline constexpr const char* kScriptNoInFile = "脚本中没有数据文件（InFile）";
+inline constexpr const char* kScriptInFileEmpty = "脚本中的数据文件名（InFile）为空";
+inline constexpr const char* kScriptFanAnglesNotNumbers =
+    "脚本中的扇形角度（sAngle、eAngle）不是数";
+inline constexpr const char* kScriptUnreadable = "无法读取脚本文件: ";
+
 } // namespace orvex::text

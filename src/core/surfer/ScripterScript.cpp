@@ -2,6 +2,7 @@
 
 #include "platform/FileBytes.h"
 #include "platform/Gbk.h"
+#include "services/Messages.h"
 
 #include <cctype>
 #include <charconv>
@@ -99,7 +100,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 ScripterScriptRead ParseScripterScript(std::string_view bytes) {
     if (bytes.size() > kMaxScriptBytes) {
-        return {std::nullopt, "脚本文件过大，不是本程序写的脚本"};
+        return {std::nullopt, text::kScriptTooLarge};
     }
     const std::string text = GbkToUtf8(std::string(bytes));
     const std::vector<std::string_view> lines = Lines(text);
@@ -110,14 +111,14 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (const auto v = Assigned(lines[i], "InFile"); v && !dataFile) {
             if (v->empty() || v->front() != '"') {
-                return {std::nullopt, "脚本中的数据文件名（InFile）不是带引号的文字"};
+                return {std::nullopt, text::kScriptInFileNotQuoted};
             }
             // The path is written as it is, so a line end inside it continues the literal on
             // the next line.
             std::string value(v->substr(1));
             while (value.find('"') == std::string::npos) {
                 if (++i == lines.size()) {
-                    return {std::nullopt, "脚本中的数据文件名（InFile）缺少结尾的引号"};
+                    return {std::nullopt, text::kScriptInFileUnterminated};
                 }
                 value += '\n';
                 value += lines[i];
@@ -143,10 +144,10 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
     }
 
     if (!dataFile) {
-        return {std::nullopt, "脚本中没有数据文件（InFile）"};
+        return {std::nullopt, text::kScriptNoInFile};
     }
     if (dataFile->empty()) {
-        return {std::nullopt, "脚本中的数据文件名（InFile）为空"};
+        return {std::nullopt, text::kScriptInFileEmpty};
     }
     s.dataFile = *dataFile;
     // BaseName = Left(InFile, InStrRev(InFile, ".") - 1) when the dot is not the first character.
@@ -158,7 +159,7 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
         const auto start = startAngle ? Number(*startAngle) : std::nullopt;
         const auto end = endAngle ? Number(*endAngle) : std::nullopt;
         if (!start || !end) {
-            return {std::nullopt, "脚本中的扇形角度（sAngle、eAngle）不是数"};
+            return {std::nullopt, text::kScriptFanAnglesNotNumbers};
         }
         s.startAngle = *start;
         s.endAngle = *end;
@@ -170,14 +171,14 @@ ScripterScriptRead ReadScripterScript(const std::filesystem::path& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || std::filesystem::is_directory(file, ec)) {
-        return {std::nullopt, "无法读取脚本文件: " + file.string()};
+        return {std::nullopt, text::kScriptUnreadable + file.string()};
     }
     if (size > kMaxScriptBytes) {
-        return {std::nullopt, "脚本文件过大，不是本程序写的脚本: " + file.string()};
+        return {std::nullopt, std::string(text::kScriptTooLarge) + ": " + file.string()};
     }
     const auto bytes = ReadWholeFile(file, static_cast<int64_t>(kMaxScriptBytes));
     if (!bytes) {
-        return {std::nullopt, "无法读取脚本文件: " + file.string()};
+        return {std::nullopt, text::kScriptUnreadable + file.string()};
     }
     return ParseScripterScript(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
