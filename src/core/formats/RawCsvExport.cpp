@@ -2,6 +2,7 @@
 
 #include "platform/FileBytes.h"
 #include "platform/Gbk.h"
+#include "services/Messages.h"
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
@@ -147,7 +148,7 @@ RawExportResult ExportRawData(int32_t start, int32_t end, const std::filesystem:
     const int64_t last = std::min<int64_t>(end, LastTimeWithValue(*line));
     const bool ok = ReplaceFileWith(file, [&](std::FILE* out) {
         FieldWriter w(out);
-        const std::string time = Utf8ToGbk("时间(us)");
+        const std::string time = Utf8ToGbk(text::kTimeTitle);
         w.PutField(time.data(), time.size(), 8);
         for (const auto& point : line->points) {
             ComputePointCurve(*point);

@@ -91,4 +91,25 @@ inline constexpr const char* kScriptFanAnglesNotNumbers =
     "脚本中的扇形角度（sAngle、eAngle）不是数";
 inline constexpr const char* kScriptUnreadable = "无法读取脚本文件: ";
 
+// Chart titles, axis titles and status panes.
+inline constexpr const char* kTimeTitle = "时间(us)";
+inline constexpr const char* kVoltageTitle = "电压(uV)";
+inline constexpr const char* kNormalisedTitle = "归一化电压(uV/A)";
+inline constexpr const char* kCurrentTitle = "电流(A)";
+inline constexpr const char* kVoltageName = "电压";
+inline constexpr const char* kNormalisedName = "归一化电压";
+inline constexpr const char* kCurrentName = "电流";
+inline constexpr const char* kMeasurementHeader = "%s        [线号%04d 点号%04d 测量%04d]";
+inline constexpr const char* kPointHeader = "%s        [线号%04d 点号%04d]";
+inline constexpr const char* kLineHeader = "%s        [线号%04d]";
+inline constexpr const char* kPointAxisTitle = "点号";
+inline constexpr const char* kLinePane = "线号";
+inline constexpr const char* kPointPane = "点号";
+inline constexpr const char* kMeasurementPane = "测量";
+inline constexpr const char* kLengthPane = "数据长度";
+inline constexpr const char* kLinePaneValue = "线号%04lld ";
+inline constexpr const char* kPointPaneValue = "点号%04lld ";
+inline constexpr const char* kMeasurementPaneValue = "测量%04lld ";
+inline constexpr const char* kLengthPaneValue = "数据长度%lld us ";
+
 } // namespace orvex::text

@@ -1,5 +1,6 @@
 #include "views/DecayCurvePresenter.h"
 
+#include "services/Messages.h"
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
@@ -14,22 +15,22 @@ namespace orvex {
 
 namespace {
 
-constexpr const char* kTimeTitle = "时间(us)";
-constexpr const char* kVoltageTitle = "电压(uV)";
-constexpr const char* kNormalisedTitle = "归一化电压(uV/A)";
-constexpr const char* kCurrentTitle = "电流(A)";
+using text::kCurrentTitle;
+using text::kNormalisedTitle;
+using text::kTimeTitle;
+using text::kVoltageTitle;
 
 std::string Header(const char* kind, const SurveyLine* line, const SurveyPoint* point,
                    const Measurement* m) {
     char text[160];
     if (m) {
-        std::snprintf(text, sizeof text, "%s        [线号%04d 点号%04d 测量%04d]", kind,
-                      line->lineNumber, point->pointNumber, m->index);
+        std::snprintf(text, sizeof text, text::kMeasurementHeader, kind, line->lineNumber,
+                      point->pointNumber, m->index);
     } else if (point) {
-        std::snprintf(text, sizeof text, "%s        [线号%04d 点号%04d]", kind, line->lineNumber,
+        std::snprintf(text, sizeof text, text::kPointHeader, kind, line->lineNumber,
                       point->pointNumber);
     } else {
-        std::snprintf(text, sizeof text, "%s        [线号%04d]", kind, line->lineNumber);
+        std::snprintf(text, sizeof text, text::kLineHeader, kind, line->lineNumber);
     }
     return text;
 }
@@ -187,7 +188,7 @@ void DecayCurvePresenter::DrawMeasurementVoltage(Chart& chart) const {
         return;
     }
     const Window& w = *window;
-    chart.SetHeader(Header("电压", selection.line, selection.point, m));
+    chart.SetHeader(Header(text::kVoltageName, selection.line, selection.point, m));
     SetLinearAxes(chart, kVoltageTitle);
     AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage1[i]; });
     AddWindowSeries(chart, w, [m](int64_t i) { return m->voltage2[i]; });
@@ -200,7 +201,7 @@ void DecayCurvePresenter::DrawMeasurementNormalised(Chart& chart) const {
         return;
     }
     const Window& w = *window;
-    chart.SetHeader(Header("归一化电压", selection.line, selection.point, m));
+    chart.SetHeader(Header(text::kNormalisedName, selection.line, selection.point, m));
     SetNormalisedAxes(chart);
     AddWindowSeries(chart, w, [m](int64_t i) {
         return MeasurementNormalisedVoltage(*m, static_cast<int32_t>(i));
@@ -212,7 +213,7 @@ void DecayCurvePresenter::DrawMeasurementCurrent(Chart& chart) const {
     if (!selection.line || !selection.point || !m) {
         return;
     }
-    chart.SetHeader(Header("电流", selection.line, selection.point, m));
+    chart.SetHeader(Header(text::kCurrentName, selection.line, selection.point, m));
     SetLinearAxes(chart, kCurrentTitle);
     const int64_t n = std::max(std::min(m->currentCount, selection.point->currentLength), 0);
     AddCurrentSeries(chart, *selection.point, n, [m](int64_t j) { return m->current1[j]; });
@@ -229,7 +230,7 @@ void DecayCurvePresenter::DrawPointVoltage(Chart& chart) const {
     if (!w.usable) {
         return;
     }
-    chart.SetHeader(Header("电压", selection.line, p, nullptr));
+    chart.SetHeader(Header(text::kVoltageName, selection.line, p, nullptr));
     SetLinearAxes(chart, kVoltageTitle);
     const int64_t begin = w.Index(0);
     for (auto record : {&Measurement::voltage1, &Measurement::voltage2}) {
@@ -253,7 +254,7 @@ void DecayCurvePresenter::DrawPointNormalised(Chart& chart) const {
     if (!w.usable) {
         return;
     }
-    chart.SetHeader(Header("归一化电压", selection.line, p, nullptr));
+    chart.SetHeader(Header(text::kNormalisedName, selection.line, p, nullptr));
     SetNormalisedAxes(chart);
     AddWindowSeries(chart, w, [&](int64_t i) { return curve[i]; });
 }
@@ -263,7 +264,7 @@ void DecayCurvePresenter::DrawPointCurrent(Chart& chart) const {
     if (!selection.line || !p || p->measurements.empty()) {
         return;
     }
-    chart.SetHeader(Header("电流", selection.line, p, nullptr));
+    chart.SetHeader(Header(text::kCurrentName, selection.line, p, nullptr));
     SetLinearAxes(chart, kCurrentTitle);
     const int64_t n = std::max(p->measurements.front()->currentCount, 0);
     for (auto record : {&Measurement::current1, &Measurement::current2}) {
@@ -280,7 +281,7 @@ void DecayCurvePresenter::DrawLineNormalised(Chart& chart) const {
     if (TimeWindow(timeStart, timeEnd, dt, 0, 0).usable == false) {
         return;
     }
-    chart.SetHeader(Header("归一化电压", selection.line, nullptr, nullptr));
+    chart.SetHeader(Header(text::kNormalisedName, selection.line, nullptr, nullptr));
     SetNormalisedAxes(chart);
     for (const auto& point : selection.line->points) {
         ComputePointCurve(*point);

@@ -42,8 +42,8 @@ void ProfilePresenter::Draw(Chart& chart) {
     char header[64];
     std::snprintf(header, sizeof header, text::kProfileTitle, line->lineNumber);
     chart.SetHeader(header);
-    chart.SetAxisTitle(ChartAxis::Left, "归一化电压(uV/A)\n");
-    chart.SetAxisTitle(ChartAxis::Bottom, "点号");
+    chart.SetAxisTitle(ChartAxis::Left, std::string(text::kNormalisedTitle) + "\n");
+    chart.SetAxisTitle(ChartAxis::Bottom, text::kPointAxisTitle);
     chart.SetAxisLogarithmic(ChartAxis::Left, true);
     if (line->points.empty()) {
         return;

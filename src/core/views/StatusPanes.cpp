@@ -1,5 +1,6 @@
 #include "views/StatusPanes.h"
 
+#include "services/Messages.h"
 #include "survey/SurveyStore.h"
 #include "views/DecayCurvePresenter.h"
 
@@ -22,21 +23,22 @@ std::array<std::string, 4> StatusPaneTexts(const DecayCurvePresenter& view) {
     const SurveyLine* line = view.selection.line;
     const SurveyPoint* point = view.selection.point;
     const Measurement* m = view.selection.measurement;
-    std::array<std::string, 4> panes{"线号", "点号", "测量", "数据长度"};
+    std::array<std::string, 4> panes{text::kLinePane, text::kPointPane, text::kMeasurementPane,
+                                     text::kLengthPane};
     if (line) {
-        panes[0] = Numbered("线号%04lld ", line->lineNumber);
+        panes[0] = Numbered(text::kLinePaneValue, line->lineNumber);
     }
     if (point && level != SelectionLevel::Line) {
-        panes[1] = Numbered("点号%04lld ", point->pointNumber);
+        panes[1] = Numbered(text::kPointPaneValue, point->pointNumber);
     }
     if (m && level == SelectionLevel::Measurement) {
-        panes[2] = Numbered("测量%04lld ", m->index);
+        panes[2] = Numbered(text::kMeasurementPaneValue, m->index);
     }
     if (line && !line->points.empty()) {
         const SurveyPoint& first = *line->points.front();
         const long long length =
             (static_cast<long long>(first.recordLength) - first.zeroIndex) * first.sampleInterval;
-        panes[3] = Numbered("数据长度%lld us ", length);
+        panes[3] = Numbered(text::kLengthPaneValue, length);
     }
     return panes;
 }
