@@ -135,7 +135,7 @@ int64_t LastTimeWithValue(SurveyLine& line) {
 std::string RawCsvFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
                            int32_t end) {
     char name[96];
-    std::snprintf(name, sizeof name, "_线%04d_原始数据_%d_%d.csv", lineNumber, start, end);
+    std::snprintf(name, sizeof name, text::kRawCsvName, lineNumber, start, end);
     return projectName + name;
 }
 
@@ -153,7 +153,8 @@ RawExportResult ExportRawData(int32_t start, int32_t end, const std::filesystem:
         for (const auto& point : line->points) {
             ComputePointCurve(*point);
             char label[48];
-            const int n = std::snprintf(label, sizeof label, "点号%04d(uV/A),", point->pointNumber);
+            const int n =
+                std::snprintf(label, sizeof label, text::kRawCsvColumn, point->pointNumber);
             const std::string gbk = Utf8ToGbk(std::string(label, static_cast<size_t>(n)));
             w.Put(gbk.data(), gbk.size());
         }

@@ -70,12 +70,12 @@ void PreprocessPresenter::Start() {
     upper_.SetPointMarkers(kGateSeries, true);
     upper_.SetHeader(text::kCurveTitle);
     upper_.SetAxisAutomatic(ChartAxis::Left);
-    lower_.SetHeader("多测道曲线");
+    lower_.SetHeader(text::kProfileChartTitle);
     lower_.SetAxisLogarithmic(ChartAxis::Left, true);
     lower_.SetAxisAutomatic(ChartAxis::Left);
     upper_.SetMouseListener(&upperMouse_);
     lower_.SetMouseListener(&lowerMouse_);
-    view_.SetUpperAxisText("普通坐标");
+    view_.SetUpperAxisText(text::kLinearAxes);
     ShowGateFields();
 
     std::vector<std::string> lines;
@@ -235,7 +235,7 @@ void PreprocessPresenter::RedrawPointChart() {
         return;
     }
     const size_t i = static_cast<size_t>(pointIndex_);
-    upper_.SetHeader(Label("归一化电压曲线 [点号%04d]", line_->points[i]->pointNumber));
+    upper_.SetHeader(Label(text::kPointCurveTitle, line_->points[i]->pointNumber));
     const std::vector<float>& curve = loadedCurves_[i];
     const int64_t n = static_cast<int64_t>(curve.size());
     const int64_t z = zeroIndices_[i];
@@ -286,7 +286,7 @@ void PreprocessPresenter::Redraw() {
 
 void PreprocessPresenter::ToggleUpperAxes() {
     upperLog_ = !upperLog_;
-    view_.SetUpperAxisText(upperLog_ ? "对数坐标" : "普通坐标");
+    view_.SetUpperAxisText(upperLog_ ? text::kLogarithmicAxes : text::kLinearAxes);
     upper_.SetAxisLogarithmic(ChartAxis::Left, upperLog_);
     upper_.SetAxisLogarithmic(ChartAxis::Bottom, upperLog_);
 }
@@ -345,8 +345,8 @@ std::optional<std::string> PreprocessPresenter::AskSectionFile(const std::string
         return std::nullopt;
     }
     const std::filesystem::path folder = DataFolder().parent_path();
-    return ui_.ChooseSaveFile(
-        {"保存数据", "dat Files (*.dat);;All Files (*)", (folder / defaultName).string(), "dat"});
+    return ui_.ChooseSaveFile({text::kSaveSectionTitle, "dat Files (*.dat);;All Files (*)",
+                               (folder / defaultName).string(), "dat"});
 }
 
 bool PreprocessPresenter::FinishExport(const Result& outcome, const std::string& script,

@@ -108,7 +108,7 @@ bool RawExportPresenter::Browse() {
     }
     TakeValues(false);
     const std::optional<std::string> chosen = ui_.ChooseSaveFile(
-        {"导出数据", "CSV Files (*.csv);;All Files (*)",
+        {text::kExportRawTitle, "CSV Files (*.csv);;All Files (*)",
          (std::filesystem::path(projectFolder_) / DefaultName()).string(), "csv"});
     if (!chosen) {
         return false;

@@ -72,12 +72,12 @@ Result WriteRows(const std::string& file, const Rows& rows, const char* format) 
 
 std::string RoofFloorFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
                               int32_t end) {
-    return SectionName("_线%04d_顶底板_%d_%d.dat", projectName, lineNumber, start, end);
+    return SectionName(text::kRoofFloorName, projectName, lineNumber, start, end);
 }
 
 std::string AdvanceFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
                             int32_t end) {
-    return SectionName("_线%04d_超前探_%d_%d.dat", projectName, lineNumber, start, end);
+    return SectionName(text::kAdvanceName, projectName, lineNumber, start, end);
 }
 
 std::string BoundaryFileName(const std::string& dataFile) {

@@ -112,4 +112,16 @@ inline constexpr const char* kPointPaneValue = "点号%04lld ";
 inline constexpr const char* kMeasurementPaneValue = "测量%04lld ";
 inline constexpr const char* kLengthPaneValue = "数据长度%lld us ";
 
+// The preprocessing dialog, the export file choosers, the names of the files written.
+inline constexpr const char* kProfileChartTitle = "多测道曲线";
+inline constexpr const char* kLinearAxes = "普通坐标";
+inline constexpr const char* kLogarithmicAxes = "对数坐标";
+inline constexpr const char* kPointCurveTitle = "归一化电压曲线 [点号%04d]";
+inline constexpr const char* kSaveSectionTitle = "保存数据";
+inline constexpr const char* kExportRawTitle = "导出数据";
+inline constexpr const char* kRawCsvName = "_线%04d_原始数据_%d_%d.csv";
+inline constexpr const char* kRawCsvColumn = "点号%04d(uV/A),";
+inline constexpr const char* kRoofFloorName = "_线%04d_顶底板_%d_%d.dat";
+inline constexpr const char* kAdvanceName = "_线%04d_超前探_%d_%d.dat";
+
 } // namespace orvex::text
