@@ -9,6 +9,7 @@ set(layers
     gates       # gate times, gate values, the gate cache
     surfer      # the contouring program's scripts and how it is run
     sections    # resistivity and depth, section files, fan geometry
+    physics     # the response of the loop in rock, in ohm-m and metres
     gridding    # kriging, convex hull, grid files
     simulation  # the survey simulator
     views       # the chart interface, the decay and profile views, the status panes
