@@ -1,0 +1,32 @@
+#pragma once
+
+#include "physics/LoopResponse.h"
+
+namespace orvex {
+
+// The resistivity of the homogeneous rock whose dipole gives the observed normalised voltage
+// (uV/A) at t microseconds: the late-time apparent resistivity in ohm-m.
+double LateTimeResistivity(Space space, const LoopGeometry& loops, double tMicroseconds,
+                           double voltsPerAmpere);
+
+enum class ResistivityFit { Found, NoSolution, TwoSolutions };
+
+struct AllTimeResistivity {
+    double resistivity = 0.0; // ohm-m; of the latest branch when there are two
+    ResistivityFit fit = ResistivityFit::NoSolution;
+};
+
+// The resistivity of the homogeneous rock whose full response (the finite loop, after a linear
+// ramp-off of `rampMicroseconds`, 0 for a step) gives the observed value at t microseconds,
+// searched between 0.001 and 1e6 ohm-m. The response of one time is not monotonic in the
+// resistivity: a value above its peak has no solution, and one that two branches give is
+// flagged with the solution of the late-time branch.
+AllTimeResistivity AllTimeApparentResistivity(Space space, const LoopGeometry& loops,
+                                              double tMicroseconds, double voltsPerAmpere,
+                                              double rampMicroseconds = 0.0);
+
+// How deep the currents have diffused at t microseconds in rock of this resistivity, in m:
+// sqrt(2 t rho / mu0).
+double DiffusionDepth(double tMicroseconds, double resistivity);
+
+} // namespace orvex
