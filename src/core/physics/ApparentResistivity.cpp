@@ -8,7 +8,6 @@ namespace orvex {
 
 namespace {
 
-constexpr double kMu0 = 4e-7 * std::numbers::pi;
 constexpr double kLowest = 1e-3, kHighest = 1e6; // ohm-m
 constexpr int kSamples = 240;                    // log-spaced probes of the response
 

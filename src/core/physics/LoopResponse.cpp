@@ -7,7 +7,6 @@ namespace orvex {
 
 namespace {
 
-constexpr double kMu0 = 4e-7 * std::numbers::pi;
 const double kSqrtPi = std::sqrt(std::numbers::pi);
 // Below this x the closed forms of the half-space and of the whole-space field subtract
 // nearly equal terms; their series (derived from those of erf and exp) keep every digit.
@@ -50,16 +49,26 @@ double HalfFieldBracket(double x) {
     return 3.0 * std::exp(-x * x) / (kSqrtPi * x) + (1.0 - 3.0 / (2.0 * x * x)) * std::erf(x);
 }
 
-// 3 erf x - (2 / sqrt pi) x (3 + 2x^2) e^(-x^2)
-double HalfRateBracket(double x) {
-    if (x < kSeriesBelow) {
-        // The terms of x^3 and below cancel: (-1)^n 4n(n-1) x^(2n+1) / (n! (2n+1)).
-        return -2.0 / kSqrtPi * Series(x, [](int n) { return 4.0 * n * (n - 1) / (2.0 * n + 1); });
-    }
-    return 3.0 * std::erf(x) - 2.0 / kSqrtPi * x * (3.0 + 2.0 * x * x) * std::exp(-x * x);
-}
-
 } // namespace
+
+double HalfSpaceRateBracket(double x) {
+    const double twoOverRootPi = 2.0 / kSqrtPi;
+    if (x >= kSeriesBelow) {
+        return 3.0 * std::erf(x) - twoOverRootPi * x * (3.0 + 2.0 * x * x) * std::exp(-x * x);
+    }
+    // The terms of x^3 and below cancel: the sum over n >= 2 of
+    // (-1)^n 4n(n-1) x^(2n+1) / (n! (2n+1)).
+    double sum = 0.0;
+    double power = x * x * x * x * x; // x^(2n+1) for n = 2
+    double factorial = 2.0;
+    for (int n = 2; n < 30; ++n) {
+        const double term = 4.0 * n * (n - 1) * power / (factorial * (2 * n + 1));
+        sum += (n % 2 == 0) ? term : -term;
+        power *= x * x;
+        factorial *= n + 1;
+    }
+    return twoOverRootPi * sum;
+}
 
 double LoopGeometry::Radius() const {
     return transmitterSide / kSqrtPi;
@@ -82,7 +91,7 @@ double StepFieldRate(Space space, double t, double resistivity, double radius) {
         return -x * x * x * std::exp(-x * x) / (radius * kSqrtPi * t);
     }
     const double sigma = 1.0 / resistivity;
-    return -HalfRateBracket(x) / (kMu0 * sigma * radius * radius * radius);
+    return -HalfSpaceRateBracket(x) / (kMu0 * sigma * radius * radius * radius);
 }
 
 double DipoleFieldRate(Space space, double t, double resistivity, double area) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <numbers>
+
 namespace orvex {
+
+// The magnetic permeability of free space, and of the rock, in H/m.
+inline constexpr double kMu0 = 4e-7 * std::numbers::pi;
 
 // The transient response of a central (coincident) loop at its centre, after a step-off of
 // the transmitter current, in SI units inside: times in seconds, resistivity in ohm-m, fields
@@ -20,6 +25,10 @@ struct LoopGeometry {
     double Area() const;      // of the transmitter, m^2
     double AreaTurns() const; // of the receiver, m^2
 };
+
+// The bracket of the half-space's dh_z/dt, 3 erf x - (2 / sqrt pi) x (3 + 2x^2) e^(-x^2), with
+// its series where the closed form would subtract nearly equal terms (x < 0.5).
+double HalfSpaceRateBracket(double x);
 
 // h_z(t) and dh_z/dt(t) of a loop of radius a, after a step-off at t = 0 (t > 0).
 double StepField(Space space, double t, double resistivity, double radius);

@@ -2,6 +2,7 @@
 
 #include "formats/PointFile.h"
 #include "formats/ProjectFile.h"
+#include "physics/LoopResponse.h"
 #include "platform/FileBytes.h"
 #include "survey/SurveyStore.h"
 
@@ -14,27 +15,6 @@ namespace fs = std::filesystem;
 namespace orvex {
 
 namespace {
-
-constexpr double kMu0 = 4e-7 * std::numbers::pi;
-
-// 3 erf(x) - (2/sqrt(pi)) x (3 + 2x^2) exp(-x^2)
-double DecayFactor(double x) {
-    const double twoOverRootPi = 2.0 / std::sqrt(std::numbers::pi);
-    if (x >= 0.5) {
-        return 3.0 * std::erf(x) - twoOverRootPi * x * (3.0 + 2.0 * x * x) * std::exp(-x * x);
-    }
-    // Taylor series: sum over n >= 2 of (-1)^n 4 n (n - 1) x^(2n+1) / (n! (2n + 1)).
-    double sum = 0.0;
-    double power = x * x * x * x * x; // x^(2n+1) for n = 2
-    double factorial = 2.0;
-    for (int n = 2; n < 30; ++n) {
-        const double term = 4.0 * n * (n - 1) * power / (factorial * (2 * n + 1));
-        sum += (n % 2 == 0) ? term : -term;
-        power *= x * x;
-        factorial *= n + 1;
-    }
-    return twoOverRootPi * sum;
-}
 
 double Resistivity(const SimulationOptions& o, int position) {
     const double fraction =
@@ -87,7 +67,7 @@ double HalfSpaceStepOffResponse(double timeSeconds, double resistivity, double a
     const double sigma = 1.0 / resistivity;
     const double theta = std::sqrt(kMu0 * sigma / (4.0 * timeSeconds));
     // dh/dt = -I / (sigma a^3) * factor; B = mu0 h.
-    return kMu0 * DecayFactor(theta * a) / (kMu0 * sigma * a * a * a);
+    return kMu0 * HalfSpaceRateBracket(theta * a) / (kMu0 * sigma * a * a * a);
 }
 
 double SimulatedNormalisedVoltage(double timeUs, double resistivity, const LoopSettings& loops,
