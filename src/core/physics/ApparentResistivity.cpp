@@ -1,7 +1,6 @@
 #include "physics/ApparentResistivity.h"
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace orvex {
