@@ -15,13 +15,26 @@ namespace {
 
 using Complex = std::complex<double>;
 
+// The recursion's values at one boundary, kept for the way back.
+struct Step {
+    std::complex<double> r, e, x, q;
+};
+
 // The stack of regions on one side of the loop, from the loop's region outward.
 struct Side {
     std::vector<int> regions;      // the loop's region first
     std::vector<double> thickness; // of each region after the first; 0 for the last
     double distance = 0.0;         // from the loop to the first boundary
     bool Empty() const { return regions.size() < 2; }
+
+    // Of the last evaluation: the boundaries that mattered and the recursion's values.
+    size_t reached = 0;
+    std::vector<Step> steps;
 };
+
+// Waves attenuated by more than e^-kInvisible on the way to a boundary and back leave no
+// trace in double precision: the recursion starts at the last boundary before that.
+constexpr double kInvisible = 40.0;
 
 // The sum the reflected field is made of: K(lambda, p) = lambda^2 / u_s (G - 1), and its
 // derivatives with respect to every region's u and every region's thickness.
@@ -32,8 +45,10 @@ public:
     bool Reflects() const { return !ahead_.Empty() || !behind_.Empty(); }
     int LoopRegion() const { return loop_; }
     double ClosestBoundary() const;
-    double FarthestBoundary() const { return farthest_; }
-    double SmallestConductivity() const { return smallestSigma_; }
+    // The smallest wavenumber on which the kernel changes at p: that of the most resistive
+    // region the field reaches, or the inverse of twice the distance to the farthest boundary
+    // it reaches.
+    double SmallestScale(Complex p) const;
 
     // K at (lambda, p); with derivatives, the d K / d u_j and d K / d log h_j in uBar, hBar.
     Complex Evaluate(double lambda, Complex p);
@@ -46,18 +61,14 @@ private:
     std::vector<double> thickness_; // of every region bounded on both sides
     int loop_ = 0;
     Side ahead_, behind_;
-    double farthest_ = 0.0;
-    double smallestSigma_ = 0.0;
     bool derivatives_;
     std::vector<Complex> u_, uBar_, hBar_;
-    // The recursion's values on one side, kept for the way back.
-    struct Step {
-        Complex r, e, x, q;
-    };
-    std::vector<Step> steps_;
+    double lambda2_ = 0.0;
+    Complex p_;
 
-    Complex Reflection(const Side& side, std::vector<Step>& steps) const;
-    void Back(const Side& side, const std::vector<Step>& steps, Complex qBar);
+    Complex U(int region) const;
+    Complex Reflection(Side& side);
+    void Back(const Side& side, Complex qBar);
 };
 
 ReflectionKernel::ReflectionKernel(const LayeredEarth& earth, bool withDerivatives)
@@ -91,15 +102,6 @@ ReflectionKernel::ReflectionKernel(const LayeredEarth& earth, bool withDerivativ
     if (loop_ > 0) {
         behind_.distance = -z[loop_ - 1];
     }
-    for (double v : z) {
-        farthest_ = std::max(farthest_, std::fabs(v));
-    }
-    smallestSigma_ = 0.0;
-    for (double s : sigma_) {
-        if (s > 0.0 && (smallestSigma_ == 0.0 || s < smallestSigma_)) {
-            smallestSigma_ = s;
-        }
-    }
     u_.resize(regions);
     uBar_.resize(regions);
     hBar_.resize(regions);
@@ -116,48 +118,94 @@ double ReflectionKernel::ClosestBoundary() const {
     return d;
 }
 
-// The reflection coefficient that the loop's region sees at its first boundary on this side,
-// built from the far end inward.
-Complex ReflectionKernel::Reflection(const Side& side, std::vector<Step>& steps) const {
-    const size_t m = side.regions.size() - 1; // boundaries on this side
-    steps.resize(m + 1);
-    Complex q = 0.0;
-    for (size_t i = m; i >= 1; --i) {
-        const Complex inner = u_[side.regions[i - 1]], outer = u_[side.regions[i]];
-        Step& s = steps[i];
-        s.r = (inner - outer) / (inner + outer);
-        if (i == m) {
-            s.e = 0.0;
-            s.x = 0.0;
-            s.q = s.r;
-        } else {
-            s.e = std::exp(-2.0 * outer * side.thickness[i]);
-            s.x = steps[i + 1].q * s.e;
-            s.q = (s.r + s.x) / (1.0 + s.r * s.x);
+double ReflectionKernel::SmallestScale(Complex p) const {
+    double scale = kAir;
+    auto reach = [&](int region) {
+        if (sigma_[region] > 0.0) {
+            scale = std::min(scale, std::sqrt(std::abs(p) * kMu0 * sigma_[region]));
         }
-        q = s.q;
+    };
+    reach(loop_);
+    for (const Side* side : {&ahead_, &behind_}) {
+        if (side->Empty()) {
+            continue;
+        }
+        // At lambda = 0 the waves are attenuated least.
+        double attenuation = 2.0 * std::sqrt(p * (kMu0 * sigma_[loop_])).real() * side->distance;
+        double distance = side->distance;
+        for (size_t i = 1; i < side->regions.size(); ++i) {
+            scale = std::min(scale, 0.5 / std::max(distance, 1e-300));
+            const int region = side->regions[i];
+            reach(region);
+            const double h = side->thickness[i];
+            attenuation += 2.0 * std::sqrt(p * (kMu0 * sigma_[region])).real() * h;
+            distance += h;
+            if (attenuation > kInvisible) {
+                break;
+            }
+        }
+    }
+    return scale;
+}
+
+Complex ReflectionKernel::U(int region) const {
+    const double sigma = sigma_[region];
+    return sigma == 0.0 ? Complex(std::sqrt(lambda2_)) : std::sqrt(lambda2_ + p_ * (kMu0 * sigma));
+}
+
+// The reflection coefficient that the loop's region sees at its first boundary on this side,
+// built from the farthest boundary that matters inward.
+Complex ReflectionKernel::Reflection(Side& side) {
+    const size_t m = side.regions.size() - 1; // boundaries on this side
+    side.steps.resize(m + 1);
+    double attenuation = 2.0 * u_[loop_].real() * side.distance;
+    size_t reached = 1;
+    for (; reached <= m; ++reached) {
+        const int region = side.regions[reached];
+        u_[region] = U(region);
+        attenuation += 2.0 * u_[region].real() * side.thickness[reached];
+        if (attenuation > kInvisible) {
+            break;
+        }
+    }
+    reached = std::min(reached, m);
+    side.reached = reached;
+    Complex q = 0.0;
+    for (size_t i = reached; i >= 1; --i) {
+        const Complex inner = u_[side.regions[i - 1]], outer = u_[side.regions[i]];
+        Step& step = side.steps[i];
+        step.r = (inner - outer) / (inner + outer);
+        if (i == reached) {
+            step.e = 0.0;
+            step.x = 0.0;
+            step.q = step.r;
+        } else {
+            step.e = std::exp(-2.0 * outer * side.thickness[i]);
+            step.x = side.steps[i + 1].q * step.e;
+            step.q = (step.r + step.x) / (1.0 + step.r * step.x);
+        }
+        q = step.q;
     }
     return q;
 }
 
-void ReflectionKernel::Back(const Side& side, const std::vector<Step>& steps, Complex qBar) {
-    const size_t m = side.regions.size() - 1;
-    for (size_t i = 1; i <= m; ++i) {
-        const Step& s = steps[i];
+void ReflectionKernel::Back(const Side& side, Complex qBar) {
+    for (size_t i = 1; i <= side.reached; ++i) {
+        const Step& step = side.steps[i];
         Complex rBar;
-        if (i == m) {
+        if (i == side.reached) {
             rBar = qBar;
         } else {
-            const Complex den = 1.0 + s.r * s.x;
+            const Complex den = 1.0 + step.r * step.x;
             const Complex den2 = den * den;
-            rBar = qBar * (1.0 - s.x * s.x) / den2;
-            const Complex xBar = qBar * (1.0 - s.r * s.r) / den2;
-            const Complex eBar = xBar * steps[i + 1].q;
+            rBar = qBar * (1.0 - step.x * step.x) / den2;
+            const Complex xBar = qBar * (1.0 - step.r * step.r) / den2;
+            const Complex eBar = xBar * side.steps[i + 1].q;
             const int outer = side.regions[i];
             const double h = side.thickness[i];
-            uBar_[outer] += eBar * s.e * (-2.0 * h);
-            hBar_[outer] += eBar * s.e * (-2.0 * u_[outer] * h);
-            qBar = xBar * s.e;
+            uBar_[outer] += eBar * step.e * (-2.0 * h);
+            hBar_[outer] += eBar * step.e * (-2.0 * u_[outer] * h);
+            qBar = xBar * step.e;
         }
         const int inner = side.regions[i - 1], outer = side.regions[i];
         const Complex sum = u_[inner] + u_[outer];
@@ -168,27 +216,23 @@ void ReflectionKernel::Back(const Side& side, const std::vector<Step>& steps, Co
 }
 
 Complex ReflectionKernel::Evaluate(double lambda, Complex p) {
-    const double lambda2 = lambda * lambda;
-    for (size_t j = 0; j < sigma_.size(); ++j) {
-        u_[j] = sigma_[j] == 0.0 ? Complex(lambda) : std::sqrt(lambda2 + p * (kMu0 * sigma_[j]));
-    }
+    lambda2_ = lambda * lambda;
+    p_ = p;
+    u_[loop_] = U(loop_);
     const Complex us = u_[loop_];
     Complex aheadQ = 0.0, behindQ = 0.0, aheadE = 0.0, behindE = 0.0;
-    std::vector<Step> aheadSteps, behindSteps;
     if (!ahead_.Empty()) {
-        aheadQ = Reflection(ahead_, steps_);
-        aheadSteps = steps_;
+        aheadQ = Reflection(ahead_);
         aheadE = std::exp(-2.0 * us * ahead_.distance);
     }
     if (!behind_.Empty()) {
-        behindQ = Reflection(behind_, steps_);
-        behindSteps = steps_;
+        behindQ = Reflection(behind_);
         behindE = std::exp(-2.0 * us * behind_.distance);
     }
     const Complex ap = aheadQ * aheadE, am = behindQ * behindE;
     const Complex d = 1.0 - ap * am;
     const Complex g = (ap + am + 2.0 * ap * am) / d;
-    const Complex front = lambda2 / us;
+    const Complex front = lambda2_ / us;
     const Complex k = front * g;
     if (derivatives_) {
         std::fill(uBar_.begin(), uBar_.end(), Complex(0.0));
@@ -202,12 +246,12 @@ Complex ReflectionKernel::Evaluate(double lambda, Complex p) {
             uBar_[loop_] += apBar * ap * (-2.0 * ahead_.distance);
             // The loop's own region, bounded on both sides, grows ahead of the loop.
             hBar_[loop_] += apBar * ap * (-2.0 * us * thickness_[loop_]);
-            Back(ahead_, aheadSteps, apBar * aheadE);
+            Back(ahead_, apBar * aheadE);
         }
         if (!behind_.Empty()) {
             const Complex amBar = front * (1.0 + ap) * (1.0 + ap) / d2;
             uBar_[loop_] += amBar * am * (-2.0 * behind_.distance);
-            Back(behind_, behindSteps, amBar * behindE);
+            Back(behind_, amBar * behindE);
         }
     }
     return k;
@@ -301,16 +345,11 @@ private:
         if (!kernel_.Reflects()) {
             return 0.0;
         }
-        // Below a thousandth of every scale of the integrand it grows as lambda^3 at least.
-        double scale = 1.0 / radius_;
-        if (kernel_.SmallestConductivity() > 0.0) {
-            scale = std::min(scale, std::sqrt(std::abs(p) * kMu0 * kernel_.SmallestConductivity()));
-        }
-        if (kernel_.FarthestBoundary() > 0.0) {
-            scale = std::min(scale, 0.5 / kernel_.FarthestBoundary());
-        }
+        // Below a hundredth of the smallest scale of the integrand it grows as lambda^3 at
+        // least: what lies below adds less than 1e-8 of the field.
+        const double scale = std::min(1.0 / radius_, kernel_.SmallestScale(p));
         Complex sum = 0.0;
-        const int low = quadrature_.LowPanelsDownTo(1e-3 * scale);
+        const int low = quadrature_.LowPanelsDownTo(1e-2 * scale);
         for (int k = 0; k < low; ++k) {
             Add(quadrature_.Low(k), p, 1.0, sum, gradient);
         }
@@ -341,10 +380,10 @@ private:
                 const int j = parameters_[i].region;
                 if (parameters_[i].kind == EarthParameter::LogThickness) {
                     gradient[i] += w * kernel_.HBar()[j];
-                } else {
-                    // d u / d log rho = -p mu0 sigma / 2u
-                    const Complex du = -p * (kMu0 / resistivities_[j]) / (2.0 * u[j]);
-                    gradient[i] += w * kernel_.UBar()[j] * du;
+                } else if (const Complex uBar = kernel_.UBar()[j]; uBar != 0.0) {
+                    // d u / d log rho = -p mu0 sigma / 2u; regions the field did not reach have
+                    // no u of this evaluation and no derivative.
+                    gradient[i] += w * uBar * (-p * (kMu0 / resistivities_[j]) / (2.0 * u[j]));
                 }
             }
         }
