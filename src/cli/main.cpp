@@ -8,6 +8,7 @@
 #include "formats/AppSettings.h"
 #include "formats/RawCsvExport.h"
 #include "gates/LineGates.h"
+#include "physics/LayeredResponse.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
 #include "signal/SignalProcessing.h"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "      --gate-end E --gate-count N [--tx-side 1 --tx-turns 4 --rx-side 1 --rx-turns 40\n"
     "      --spacing 5 --depth-coef 2] [--angles 0,15,...,180] [--cache] [-o FILE] [--render]\n"
     "  gates PROJECT.prj --line L --start S --end E --count N [--cache]\n"
+    "  forward --rho R0[,R1,...] [--interfaces Z1,...] --times T1,T2,... [--tx-side 1\n"
+    "      --tx-turns 4 --rx-side 1 --rx-turns 40] [--ramp-us R]\n"
     "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
@@ -151,6 +154,93 @@ ScrambleTables ParseTables(const std::string& text) {
     return tables;
 }
 
+// "1,2.5,3": numbers separated by commas; `air` where air is allowed.
+std::vector<double> NumberList(const std::string& text, const std::string& what, bool air) {
+    std::vector<double> numbers;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string word = text.substr(start, comma - start);
+        numbers.push_back(air && word == "air" ? kAir : ParseDouble(word, what));
+        if (comma == std::string::npos) {
+            return numbers;
+        }
+        start = comma + 1;
+    }
+}
+
+// The earth of --rho and --interfaces, refused when it cannot be computed.
+LayeredEarth EarthFrom(const Arguments& args) {
+    LayeredEarth earth;
+    earth.resistivities = NumberList(args.Value("rho").value_or(""), "--rho", true);
+    if (const auto z = args.Value("interfaces")) {
+        earth.interfaces = NumberList(*z, "--interfaces", false);
+    }
+    if (const std::string problem = EarthProblem(earth); !problem.empty()) {
+        throw ValueError(problem);
+    }
+    return earth;
+}
+
+Space SpaceFrom(const Arguments& args) {
+    const std::string space = args.Value("space").value_or("whole");
+    if (space != "whole" && space != "half") {
+        throw ValueError("--space is whole or half");
+    }
+    return space == "half" ? Space::Half : Space::Whole;
+}
+
+// The earth ahead of a loop lying on its surface, air behind it.
+LayeredEarth OnTheSurface(const LayeredEarth& ahead) {
+    if (!ahead.interfaces.empty() && !(ahead.interfaces.front() > 0.0)) {
+        throw ValueError("with --space half the interfaces lie ahead of the loop (above 0)");
+    }
+    LayeredEarth earth = ahead;
+    earth.resistivities.insert(earth.resistivities.begin(), kAir);
+    earth.interfaces.insert(earth.interfaces.begin(), 0.0);
+    return earth;
+}
+
+LoopGeometry LoopsFrom(const Arguments& args) {
+    LoopGeometry loops;
+    loops.transmitterSide = args.Double("tx-side", loops.transmitterSide);
+    loops.transmitterTurns = args.Int("tx-turns", loops.transmitterTurns);
+    loops.receiverSide = args.Double("rx-side", loops.receiverSide);
+    loops.receiverTurns = args.Int("rx-turns", loops.receiverTurns);
+    if (!(loops.transmitterSide > 0 && loops.receiverSide > 0 && loops.transmitterTurns > 0 &&
+          loops.receiverTurns > 0)) {
+        throw ValueError("loop sides and turns must be positive");
+    }
+    return loops;
+}
+
+// The normalised voltage of the loop in a layered earth at the times given.
+int Forward(const Arguments& args, ConsoleUi&) {
+    args.Accepts(
+        1, {"rho", "interfaces", "times", "tx-side", "tx-turns", "rx-side", "rx-turns", "ramp-us"});
+    if (!args.Value("rho") || !args.Value("times")) {
+        throw UsageError("forward needs --rho and --times");
+    }
+    const LayeredEarth earth = EarthFrom(args);
+    const std::vector<double> times = NumberList(*args.Value("times"), "--times", false);
+    for (double t : times) {
+        if (!(t > 0.0)) {
+            throw ValueError("times must be positive (microseconds after the ramp)");
+        }
+    }
+    const double ramp = args.Double("ramp-us", 0.0);
+    if (!(ramp >= 0.0)) {
+        throw ValueError("--ramp-us must not be negative");
+    }
+    const LayeredResponse response =
+        ComputeLayeredResponse(earth, LoopsFrom(args), times, ramp, false);
+    std::cout << "time_us,value\n";
+    for (size_t i = 0; i < times.size(); ++i) {
+        std::cout << Number(times[i]) << "," << Number(response.values[i]) << "\n";
+    }
+    return 0;
+}
+
 constexpr const char* kSimulateHelp =
     "usage: orvex-cli simulate OUT.prj [options]\n"
     "  --lines N (3)  --first-line N (1)  --points N (30)  --first-point N (1)\n"
@@ -161,6 +251,8 @@ constexpr const char* kSimulateHelp =
     "  --tx-side M (1)  --tx-turns N (4)  --rx-side M (1)  --rx-turns N (40)  --gain G (1)\n"
     "  --background OHMM (20)  --zone-resistivity OHMM (4)  --zone-start F (0.4)  "
     "--zone-end F (0.6)\n"
+    "  or a layered earth at every point, its response after the ramp:\n"
+    "  --rho R0[,R1,...]  --interfaces Z1,...  --space whole|half (whole)\n"
     "  --baseline UV (0.001)  --noise UV (0.000002)  --seed S (1)\n"
     "  --scramble  --tables HEX16,HEX16\n";
 
@@ -169,20 +261,37 @@ int Simulate(const Arguments& args, ConsoleUi&) {
         std::cout << kSimulateHelp;
         return 0;
     }
-    args.Accepts(2, {"lines",          "first-line",
-                     "points",         "first-point",
-                     "point-step",     "gap-every",
-                     "measurements",   "sample-interval",
-                     "zero-index",     "record-length",
-                     "current-count",  "current-offset",
-                     "current-length", "ramp",
-                     "current",        "tx-side",
-                     "tx-turns",       "rx-side",
-                     "rx-turns",       "gain",
-                     "background",     "zone-resistivity",
-                     "zone-start",     "zone-end",
-                     "baseline",       "noise",
-                     "seed",           "tables"});
+    args.Accepts(2, {"lines",
+                     "first-line",
+                     "points",
+                     "first-point",
+                     "point-step",
+                     "gap-every",
+                     "measurements",
+                     "sample-interval",
+                     "zero-index",
+                     "record-length",
+                     "current-count",
+                     "current-offset",
+                     "current-length",
+                     "ramp",
+                     "current",
+                     "tx-side",
+                     "tx-turns",
+                     "rx-side",
+                     "rx-turns",
+                     "gain",
+                     "background",
+                     "zone-resistivity",
+                     "zone-start",
+                     "zone-end",
+                     "baseline",
+                     "noise",
+                     "seed",
+                     "tables",
+                     "rho",
+                     "interfaces",
+                     "space"});
     SimulationOptions o;
     o.lineCount = args.Int("lines", o.lineCount);
     o.firstLine = args.Int("first-line", o.firstLine);
@@ -214,6 +323,14 @@ int Simulate(const Arguments& args, ConsoleUi&) {
     o.scramble = args.Flag("scramble");
     if (const auto t = args.Value("tables")) {
         o.tables = ParseTables(*t);
+    }
+    if (args.Value("rho")) {
+        o.earth = EarthFrom(args);
+        if (SpaceFrom(args) == Space::Half) {
+            o.earth = OnTheSurface(*o.earth);
+        }
+    } else if (args.Value("interfaces") || args.Value("space")) {
+        throw ValueError("--interfaces and --space describe the earth of --rho");
     }
     const std::string output = args.Positional(1, "OUT.prj");
     const std::string problem = ValidateSimulation(o);
@@ -528,7 +645,7 @@ int Main(int argc, char** argv) {
     }
     const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
         {"info", Info},      {"curve", Curve},     {"simulate", Simulate}, {"resave", Resave},
-        {"raw-csv", RawCsv}, {"section", Section}, {"gates", Gates}};
+        {"raw-csv", RawCsv}, {"section", Section}, {"gates", Gates},       {"forward", Forward}};
     const auto command = commands.find(words[0]);
     if (command == commands.end()) {
         std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;

@@ -5,6 +5,7 @@
 #include "FakeUi.h"
 #include "TempDir.h"
 #include "document/ProjectDocument.h"
+#include "physics/LayeredResponse.h"
 #include "signal/SignalProcessing.h"
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
@@ -323,6 +324,53 @@ TEST(SimulateSurvey, RecordsLookLikeTheInstruments) {
     }
     EXPECT_GT(m.voltage1[z + 10], m.voltage1[z + 100]);
     EXPECT_GT(m.voltage1[z + 100], m.voltage1[z + 500]);
+}
+
+// With a layered earth every point records the earth's response after the current's ramp; the
+// measurements' spread is the noise asked for.
+TEST(SimulateSurvey, ALayeredEarthGivesItsResponseAfterTheRampAndTheNoiseAskedFor) {
+    SimulationOptions o;
+    o.lineCount = 1;
+    o.pointsPerLine = 2;
+    o.measurements = 1;
+    o.noise = 0.0;
+    o.gain = 3.0;
+    o.earth = LayeredEarth{{kAir, 80.0, 5.0}, {0.0, 30.0}};
+    SurveyStore clean;
+    SimulateSurvey(o, clean);
+    std::vector<double> times;
+    std::vector<int> samples = {o.zeroIndex + 1, o.zeroIndex + 10, o.zeroIndex + 100,
+                                o.zeroIndex + 1000};
+    for (int i : samples) {
+        times.push_back((i - o.zeroIndex) * o.sampleInterval);
+    }
+    const auto expected = ComputeLayeredResponse(*o.earth, o.loops, times, o.rampTime, false);
+    for (const auto& point : clean.lines[0]->points) {
+        const Measurement& m = *point->measurements[0];
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const double v = (m.voltage1[samples[k]] - m.voltage2[samples[k]]) / 2.0;
+            EXPECT_NEAR(v / m.current1[10] / o.gain / expected.values[k], 1.0, 1e-4) << times[k];
+        }
+    }
+
+    o.pointsPerLine = 1;
+    o.measurements = 40;
+    o.noise = 1e-3;
+    SurveyStore noisy;
+    SimulateSurvey(o, noisy);
+    // At a late sample, across the measurements, after the baseline each has.
+    const int late = o.recordLength - 1;
+    double sum = 0.0, sumSquares = 0.0;
+    for (const auto& m : noisy.lines[0]->points[0]->measurements) {
+        const double v = m->voltage1[late] - m->voltage1[0];
+        sum += v;
+        sumSquares += v * v;
+    }
+    const double n = o.measurements;
+    const double spread = std::sqrt((sumSquares - sum * sum / n) / (n - 1));
+    // The difference of two samples of noise has sqrt(2) times its spread; 40 measurements
+    // know a spread within about 11 %.
+    EXPECT_NEAR(spread / (std::sqrt(2.0) * o.noise), 1.0, 0.35);
 }
 
 TEST(SimulateSurvey, SameSeedSameSurveyOtherSeedOther) {

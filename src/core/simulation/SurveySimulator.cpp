@@ -2,11 +2,14 @@
 
 #include "formats/PointFile.h"
 #include "formats/ProjectFile.h"
+#include "physics/LayeredResponse.h"
 #include "physics/LoopResponse.h"
 #include "platform/FileBytes.h"
 #include "survey/SurveyStore.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <random>
 
@@ -28,7 +31,32 @@ struct Waveform {
     std::vector<float> response; // voltage in uV, positive
 };
 
-Waveform MakeWaveform(const SimulationOptions& o, double resistivity, double current, double gain) {
+// The normalised voltage (uV/A, gain included) at each time after the ramp's end that a record
+// holds: at t = i - zeroIndex samples, and at half a sample for the samples up to the end.
+using UnitResponse = std::function<double(double timeUs)>;
+
+UnitResponse HalfSpaceResponse(const SimulationOptions& o, double resistivity) {
+    return [&o, resistivity](double t) {
+        return SimulatedNormalisedVoltage(t, resistivity, o.loops, o.gain);
+    };
+}
+
+UnitResponse LayeredEarthResponse(const SimulationOptions& o) {
+    std::vector<double> times;
+    for (int i = std::max(o.zeroIndex, 0); i < o.recordLength; ++i) {
+        times.push_back(std::max(i - o.zeroIndex, 0) * static_cast<double>(o.sampleInterval));
+    }
+    times.front() = 0.5 * o.sampleInterval;
+    auto values = std::make_shared<std::vector<double>>(
+        ComputeLayeredResponse(*o.earth, o.loops, times, o.rampTime, false).values);
+    const double step = o.sampleInterval, gain = o.gain;
+    return [values, step, gain](double t) {
+        const size_t i = t < step ? 0 : static_cast<size_t>(std::lround(t / step));
+        return gain * (*values)[std::min(i, values->size() - 1)];
+    };
+}
+
+Waveform MakeWaveform(const SimulationOptions& o, const UnitResponse& unit, double current) {
     Waveform w;
     w.current.resize(static_cast<size_t>(o.currentCount));
     const double rampSamples = std::max(o.rampTime / o.sampleInterval, 1.0);
@@ -43,10 +71,8 @@ Waveform MakeWaveform(const SimulationOptions& o, double resistivity, double cur
     for (int i = 0; i < o.recordLength; ++i) {
         const double t = std::max(i - o.zeroIndex, 0) * static_cast<double>(o.sampleInterval);
         const double early = std::max(t, 0.5 * o.sampleInterval);
-        w.response[i] = i < o.zeroIndex - rampSamples
-                            ? 0.0f
-                            : static_cast<float>(current * SimulatedNormalisedVoltage(
-                                                               early, resistivity, o.loops, gain));
+        w.response[i] =
+            i < o.zeroIndex - rampSamples ? 0.0f : static_cast<float>(current * unit(early));
     }
     return w;
 }
@@ -103,6 +129,11 @@ std::string ValidateSimulation(const SimulationOptions& o) {
         {o.backgroundResistivity > 0 && o.zoneResistivity > 0, "resistivities must be positive"},
         {o.noise >= 0, "noise must not be negative"},
     };
+    if (o.earth) {
+        if (const std::string problem = EarthProblem(*o.earth); !problem.empty()) {
+            return problem;
+        }
+    }
     for (const auto& c : checks) {
         if (!c.ok) {
             return c.problem;
@@ -114,7 +145,8 @@ std::string ValidateSimulation(const SimulationOptions& o) {
 void SimulateSurvey(const SimulationOptions& o, SurveyStore& store) {
     std::mt19937_64 rng(o.seed);
     std::normal_distribution<double> jitter(0.0, 1.0);
-    const double gain = o.gain;
+    // The same earth everywhere: its response is computed once.
+    const UnitResponse layered = o.earth ? LayeredEarthResponse(o) : UnitResponse();
     for (int l = 0; l < o.lineCount; ++l) {
         const int lineNumber = o.firstLine + l;
         int pointNumber = o.firstPoint;
@@ -127,7 +159,8 @@ void SimulateSurvey(const SimulationOptions& o, SurveyStore& store) {
             point->recordLength = o.recordLength;
             for (int m = 1; m <= o.measurements; ++m) {
                 const double current = o.current * (1.0 + 0.01 * jitter(rng));
-                const Waveform w = MakeWaveform(o, Resistivity(o, k), current, gain);
+                const Waveform w = MakeWaveform(
+                    o, o.earth ? layered : HalfSpaceResponse(o, Resistivity(o, k)), current);
                 const double base = o.baseline * (1.0 + 0.1 * jitter(rng));
                 const double currentNoise = o.noise > 0 ? 1e-4 * o.current : 0.0;
                 store.AddMeasurement(lineNumber, pointNumber, m,

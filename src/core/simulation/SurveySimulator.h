@@ -1,22 +1,20 @@
 #pragma once
 
 #include "formats/ScrambleTables.h"
+#include "physics/LayeredEarth.h"
+#include "physics/LoopResponse.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace orvex {
 
 class SurveyStore;
 
-struct LoopSettings {
-    double transmitterSide = 1.0; // m
-    int transmitterTurns = 4;
-    double receiverSide = 1.0; // m
-    int receiverTurns = 40;
-};
+using LoopSettings = LoopGeometry;
 
 struct SimulationOptions {
     int lineCount = 3;
@@ -39,10 +37,14 @@ struct SimulationOptions {
     double current = 10.0; // A
     double gain = 1.0;     // receiver amplification; 1: the voltage the loop itself sees
 
+    // Without a layered earth: a half-space of the background resistivity, a step-off
+    // response, and a zone of another resistivity along each line.
     double backgroundResistivity = 20.0; // ohm m
     double zoneResistivity = 4.0;
     double zoneStart = 0.4; // fraction of the line
     double zoneEnd = 0.6;
+    // With one: this earth at every point, its response after the current's linear ramp.
+    std::optional<LayeredEarth> earth;
 
     double baseline = 1e-3; // uV
     double noise = 2e-6;    // uV, standard deviation
