@@ -19,7 +19,7 @@ public:
         double weight;
     };
     static constexpr int kOrder = 8; // nodes per panel
-    static constexpr int kLowPanelsPerDecade = 3;
+    static constexpr int kLowPanelsPerDecade = 2;
     static constexpr int kHighPanels = 24;     // the most panels above the first zero
     static constexpr int kAveragedPanels = 12; // of which the last are weighed down
 

@@ -148,9 +148,25 @@ double ReflectionKernel::SmallestScale(Complex p) const {
     return scale;
 }
 
+// The principal square root, without the scaling for extreme magnitudes that std::sqrt does
+// and these wavenumbers never need.
+Complex Sqrt(Complex z) {
+    const double x = z.real(), y = z.imag();
+    const double modulus = std::sqrt(x * x + y * y);
+    if (modulus == 0.0) {
+        return 0.0;
+    }
+    if (x >= 0.0) {
+        const double re = std::sqrt(0.5 * (modulus + x));
+        return {re, y / (2.0 * re)};
+    }
+    const double im = std::copysign(std::sqrt(0.5 * (modulus - x)), y);
+    return {y / (2.0 * im), im};
+}
+
 Complex ReflectionKernel::U(int region) const {
     const double sigma = sigma_[region];
-    return sigma == 0.0 ? Complex(std::sqrt(lambda2_)) : std::sqrt(lambda2_ + p_ * (kMu0 * sigma));
+    return sigma == 0.0 ? Complex(std::sqrt(lambda2_)) : Sqrt(lambda2_ + p_ * (kMu0 * sigma));
 }
 
 // The reflection coefficient that the loop's region sees at its first boundary on this side,
@@ -173,16 +189,20 @@ Complex ReflectionKernel::Reflection(Side& side) {
     Complex q = 0.0;
     for (size_t i = reached; i >= 1; --i) {
         const Complex inner = u_[side.regions[i - 1]], outer = u_[side.regions[i]];
+        const Complex difference = inner - outer, sum = inner + outer;
         Step& step = side.steps[i];
-        step.r = (inner - outer) / (inner + outer);
         if (i == reached) {
             step.e = 0.0;
             step.x = 0.0;
-            step.q = step.r;
+            step.q = difference / sum;
         } else {
             step.e = std::exp(-2.0 * outer * side.thickness[i]);
             step.x = side.steps[i + 1].q * step.e;
-            step.q = (step.r + step.x) / (1.0 + step.r * step.x);
+            // (r + x) / (1 + r x) with r = difference / sum, in one division.
+            step.q = (difference + step.x * sum) / (sum + step.x * difference);
+        }
+        if (derivatives_) {
+            step.r = difference / sum;
         }
         q = step.q;
     }
