@@ -10,6 +10,7 @@ set(layers
     surfer      # the contouring program's scripts and how it is run
     sections    # resistivity and depth, section files, fan geometry
     physics     # the response of the loop in rock, in ohm-m and metres
+    inversion   # layered models from soundings: smooth and laterally constrained
     gridding    # kriging, convex hull, grid files
     simulation  # the survey simulator
     views       # the chart interface, the decay and profile views, the status panes
