@@ -20,8 +20,8 @@ std::vector<double> Gates() {
 
 // The sounding of an earth, with Gaussian noise of this relative size (seeded), and the
 // standard error of that noise.
-Sounding Synthetic(const LayeredEarth& earth, double noise, unsigned seed = 1) {
-    Sounding s;
+InversionData Synthetic(const LayeredEarth& earth, double noise, unsigned seed = 1) {
+    InversionData s;
     s.times = Gates();
     s.rampMicroseconds = 20.0;
     s.values =
@@ -106,7 +106,7 @@ TEST(SoundingInversion, DepthOfInvestigationGrowsWithTheSignalAndFallsUnderCondu
     const LayeredEarth covered{{kAir, 5.0, 100.0}, {0.0, 15.0}};
     // Noise-free data with errors of a given size.
     auto doiWithError = [&](const LayeredEarth& earth, double error) {
-        Sounding data = Synthetic(earth, 0.0);
+        InversionData data = Synthetic(earth, 0.0);
         for (size_t i = 0; i < data.values.size(); ++i) {
             data.errors[i] = error * data.values[i];
         }
@@ -120,7 +120,7 @@ TEST(SoundingInversion, DepthOfInvestigationGrowsWithTheSignalAndFallsUnderCondu
 }
 
 TEST(SoundingInversion, TiedNeighboursShowALateralChangeBetweenTheRightPoints) {
-    std::vector<Sounding> line;
+    std::vector<InversionData> line;
     for (int q = 0; q < 6; ++q) {
         line.push_back(Synthetic(LayeredEarth::Homogeneous(q < 3 ? 100.0 : 20.0), 0.0));
     }

@@ -28,7 +28,7 @@ constexpr double kStartingWeight = 10.0;
 // One point's state in the iteration: its model, the model's response and derivatives, and
 // the data weighted by their standard deviations, in the logarithm of the voltage.
 struct PointState {
-    const Sounding* data = nullptr;
+    const InversionData* data = nullptr;
     std::vector<double> std;  // uV/A
     Eigen::VectorXd model;    // log-resistivity per layer
     Eigen::VectorXd residual; // (ln d - ln f) d / std
@@ -99,7 +99,7 @@ void ForEachPoint(std::vector<PointState>& points, const std::function<bool()>& 
 }
 
 // The starting resistivity: the median of the gates' all-time apparent resistivities.
-double StartingResistivity(const Sounding& s, const InversionSettings& settings) {
+double StartingResistivity(const InversionData& s, const InversionSettings& settings) {
     std::vector<double> rho;
     for (size_t i = 0; i < s.times.size(); ++i) {
         const auto fit = AllTimeApparentResistivity(settings.space, settings.loops, s.times[i],
@@ -275,7 +275,7 @@ LayeredEarth EarthOf(const LayerDepths& depths, const std::vector<double>& logRe
     return earth;
 }
 
-InvertedLine InvertSoundings(const std::vector<Sounding>& soundings,
+InvertedLine InvertSoundings(const std::vector<InversionData>& soundings,
                              const InversionSettings& settings,
                              const std::function<bool()>& cancelled,
                              const std::function<void(double)>& progress) {

@@ -8,8 +8,8 @@
 
 namespace orvex {
 
-// One point's data: the usable gates' values with their standard errors.
-struct Sounding {
+// One point's data for an inversion: its usable gates, their values and standard errors.
+struct InversionData {
     std::vector<double> times;  // us after the end of the ramp
     std::vector<double> values; // uV/A, positive
     std::vector<double> errors; // uV/A, the gates' standard errors (0 when unknown)
@@ -59,7 +59,7 @@ struct InvertedLine {
 // Smooth (Occam) inversion of each sounding on one set of layers, alone (lateral 0) or tied
 // to its neighbours in one system. `cancelled` is asked between steps; `progress` hears the
 // fraction done. Soundings without a usable gate come back empty.
-InvertedLine InvertSoundings(const std::vector<Sounding>& soundings,
+InvertedLine InvertSoundings(const std::vector<InversionData>& soundings,
                              const InversionSettings& settings,
                              const std::function<bool()>& cancelled = {},
                              const std::function<void(double)>& progress = {});
