@@ -40,37 +40,6 @@ double LateResistivity(const SoundingSettings& s, double t, double tLast, double
     return std::pow(k / value, 2.0 / 3.0);
 }
 
-// The all-time one by fixed-point iteration on what the last sample took away, which is small
-// beside the value wherever the gate is usable: a few solves at most.
-AllTimeResistivity AllResistivity(const SoundingSettings& s, double t, double tLast, double value,
-                                  double ramp) {
-    auto response = [&](double rho) {
-        return ramp > 0 ? RampVoltage(s.space, s.loops, tLast, rho, ramp)
-                        : StepVoltage(s.space, s.loops, tLast, rho);
-    };
-    AllTimeResistivity fit = AllTimeApparentResistivity(s.space, s.loops, t, value, ramp);
-    if (!(tLast > t)) {
-        return fit;
-    }
-    constexpr int kMostSolves = 12;
-    for (int solve = 0; solve < kMostSolves && fit.fit != ResistivityFit::NoSolution; ++solve) {
-        const double removed = response(fit.resistivity);
-        if (!(removed > 1e-9 * value)) {
-            break;
-        }
-        const AllTimeResistivity next =
-            AllTimeApparentResistivity(s.space, s.loops, t, value + removed, ramp);
-        const bool settled =
-            next.fit != ResistivityFit::NoSolution &&
-            std::fabs(next.resistivity - fit.resistivity) <= 1e-9 * fit.resistivity;
-        fit = next;
-        if (settled) {
-            break;
-        }
-    }
-    return fit;
-}
-
 } // namespace
 
 std::optional<double> MeasuredRampMicroseconds(const SurveyPoint& point, int32_t sampleInterval) {
@@ -124,8 +93,8 @@ SoundingProblem ComputeSounding(SurveyPoint& point, const std::vector<int32_t>& 
             continue;
         }
         gate.lateResistivity = LateResistivity(settings, t, tLast, gate.value);
-        const AllTimeResistivity all =
-            AllResistivity(settings, t, tLast, gate.value, out.rampMicroseconds);
+        const AllTimeResistivity all = AllTimeApparentResistivity(
+            settings.space, settings.loops, t, gate.value, out.rampMicroseconds, tLast);
         if (all.fit != ResistivityFit::NoSolution) {
             gate.allResistivity = all.resistivity;
         }
