@@ -40,6 +40,21 @@ double LateResistivity(const SoundingSettings& s, double t, double tLast, double
     return std::pow(k / value, 2.0 / 3.0);
 }
 
+// d ln(response) / d ln(rho) at t, the response less its value at tLast.
+double ResponseSlope(const SoundingSettings& s, double t, double tLast, double rho, double ramp) {
+    auto response = [&](double r) {
+        auto at = [&](double time) {
+            return ramp > 0 ? RampVoltage(s.space, s.loops, time, r, ramp)
+                            : StepVoltage(s.space, s.loops, time, r);
+        };
+        return at(t) - (tLast > t ? at(tLast) : 0.0);
+    };
+    constexpr double kStep = 1e-4;
+    return (std::log(response(rho * std::exp(kStep))) -
+            std::log(response(rho * std::exp(-kStep)))) /
+           (2 * kStep);
+}
+
 } // namespace
 
 std::optional<double> MeasuredRampMicroseconds(const SurveyPoint& point, int32_t sampleInterval) {
@@ -97,6 +112,9 @@ SoundingProblem ComputeSounding(SurveyPoint& point, const std::vector<int32_t>& 
             settings.space, settings.loops, t, gate.value, out.rampMicroseconds, tLast);
         if (all.fit != ResistivityFit::NoSolution) {
             gate.allResistivity = all.resistivity;
+            gate.allResistivityLogError =
+                std::fabs(gate.standardError / gate.value /
+                          ResponseSlope(settings, t, tLast, all.resistivity, out.rampMicroseconds));
         }
         gate.depth = DiffusionDepth(t, std::isnan(gate.allResistivity) ? gate.lateResistivity
                                                                        : gate.allResistivity);
@@ -106,6 +124,25 @@ SoundingProblem ComputeSounding(SurveyPoint& point, const std::vector<int32_t>& 
                                                               : GateFlag::Ok;
     }
     return SoundingProblem::None;
+}
+
+SoundingProblem ComputePointSounding(const SurveyLine& line, SurveyPoint& point,
+                                     int32_t sampleInterval, const GateSettings& gates,
+                                     const SoundingSettings& settings, Sounding& out) {
+    out = {};
+    const LineCurves curves = CollectLineCurves(line);
+    LineGates computed;
+    if (ComputeLineGates(curves.curves, curves.zeroIndices, sampleInterval, gates, computed) !=
+        GateProblem::None) {
+        return SoundingProblem::NoCurve;
+    }
+    for (size_t p = 0; p < line.points.size(); ++p) {
+        if (line.points[p].get() == &point && !computed.values[p].empty()) {
+            return ComputeSounding(point, computed.times, computed.values[p], sampleInterval,
+                                   settings, out);
+        }
+    }
+    return SoundingProblem::NoCurve;
 }
 
 GateProblem ComputeLineSoundings(const SurveyLine& line, int32_t sampleInterval,

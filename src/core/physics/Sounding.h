@@ -41,6 +41,9 @@ struct SoundingGate {
     double lateResistivity = 0.0; // ohm-m
     double allResistivity = 0.0;  // ohm-m
     double depth = 0.0;           // m
+    // The standard error of ln(allResistivity), from the value's through the slope of the
+    // response against the resistivity there.
+    double allResistivityLogError = 0.0;
     GateFlag flag = GateFlag::Ok;
 };
 
@@ -62,6 +65,13 @@ enum class SoundingProblem { None, NoCurve, NoRamp };
 SoundingProblem ComputeSounding(SurveyPoint& point, const std::vector<int32_t>& gateTimes,
                                 const std::vector<float>& gateValues, int32_t sampleInterval,
                                 const SoundingSettings& settings, Sounding& out);
+
+// The sounding of one point of a line at the gates the preprocessing computes for the line (no
+// gate cache). A point without a curve gives SoundingProblem::NoCurve, as do gate settings the
+// computation refuses.
+SoundingProblem ComputePointSounding(const SurveyLine& line, SurveyPoint& point,
+                                     int32_t sampleInterval, const GateSettings& gates,
+                                     const SoundingSettings& settings, Sounding& out);
 
 // The soundings of every point of a line at the gates the preprocessing computes for it (no
 // gate cache); a point without a curve or whose ramp cannot be measured gets an empty sounding.
