@@ -9,6 +9,7 @@
 #include "formats/RawCsvExport.h"
 #include "gates/LineGates.h"
 #include "physics/LayeredResponse.h"
+#include "physics/Sounding.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
 #include "signal/SignalProcessing.h"
@@ -17,6 +18,7 @@
 #include "survey/PointCurve.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -41,6 +43,9 @@ constexpr const char* kUsage =
     "  gates PROJECT.prj --line L --start S --end E --count N [--cache]\n"
     "  forward --rho R0[,R1,...] [--interfaces Z1,...] --times T1,T2,... [--tx-side 1\n"
     "      --tx-turns 4 --rx-side 1 --rx-turns 40] [--ramp-us R]\n"
+    "  sounding PROJECT.prj --line L --point P --gate-start S --gate-end E --gate-count N\n"
+    "      [--space whole|half] [--tx-side 1 --tx-turns 4 --rx-side 1 --rx-turns 40]\n"
+    "      [--ramp-us R]\n"
     "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
@@ -185,7 +190,7 @@ LayeredEarth EarthFrom(const Arguments& args) {
 Space SpaceFrom(const Arguments& args) {
     const std::string space = args.Value("space").value_or("whole");
     if (space != "whole" && space != "half") {
-        throw ValueError("--space is whole or half");
+        throw ValueError(text::kSoundingSpaceInvalid + space);
     }
     return space == "half" ? Space::Half : Space::Whole;
 }
@@ -201,15 +206,17 @@ LayeredEarth OnTheSurface(const LayeredEarth& ahead) {
     return earth;
 }
 
+// The loops' options; sides and turns of 0 or below are refused.
 LoopGeometry LoopsFrom(const Arguments& args) {
     LoopGeometry loops;
     loops.transmitterSide = args.Double("tx-side", loops.transmitterSide);
     loops.transmitterTurns = args.Int("tx-turns", loops.transmitterTurns);
     loops.receiverSide = args.Double("rx-side", loops.receiverSide);
     loops.receiverTurns = args.Int("rx-turns", loops.receiverTurns);
-    if (!(loops.transmitterSide > 0 && loops.receiverSide > 0 && loops.transmitterTurns > 0 &&
-          loops.receiverTurns > 0)) {
-        throw ValueError("loop sides and turns must be positive");
+    if (!(loops.transmitterSide > 0) || !(loops.receiverSide > 0) ||
+        !std::isfinite(loops.transmitterSide) || !std::isfinite(loops.receiverSide) ||
+        loops.transmitterTurns <= 0 || loops.receiverTurns <= 0) {
+        throw ValueError(text::kSoundingLoopInvalid);
     }
     return loops;
 }
@@ -230,7 +237,7 @@ int Forward(const Arguments& args, ConsoleUi&) {
     }
     const double ramp = args.Double("ramp-us", 0.0);
     if (!(ramp >= 0.0)) {
-        throw ValueError("--ramp-us must not be negative");
+        throw ValueError(text::kSoundingRampInvalid);
     }
     const LayeredResponse response =
         ComputeLayeredResponse(earth, LoopsFrom(args), times, ramp, false);
@@ -514,6 +521,78 @@ int Gates(const Arguments& args, ConsoleUi& ui) {
     return 0;
 }
 
+// The space, loops and ramp of a sounding's options; sides and turns of 0 or below, a negative
+// ramp and an unknown space are refused.
+SoundingSettings SoundingSettingsFrom(const Arguments& args) {
+    SoundingSettings settings;
+    settings.space = SpaceFrom(args);
+    settings.loops = LoopsFrom(args);
+    if (const auto ramp = args.Value("ramp-us")) {
+        const double us = ParseDouble(*ramp, "--ramp-us");
+        if (!(us >= 0) || !std::isfinite(us)) {
+            throw ValueError(text::kSoundingRampInvalid);
+        }
+        settings.rampMicroseconds = us;
+    }
+    return settings;
+}
+
+// A number of the sounding's CSV; empty where there is none.
+std::string Field(double v) {
+    return std::isfinite(v) ? Number(v) : "";
+}
+
+// The apparent resistivity of one point gate by gate, as CSV.
+int SoundingCommand(const Arguments& args, ConsoleUi& ui) {
+    args.Accepts(2, {"line", "point", "gate-start", "gate-end", "gate-count", "space", "tx-side",
+                     "tx-turns", "rx-side", "rx-turns", "ramp-us"});
+    for (const char* flag : {"all-lines", "render", "scramble", "help", "cache"}) {
+        if (args.Flag(flag)) {
+            throw UsageError(std::string("unknown option --") + flag);
+        }
+    }
+    const std::string path = args.Positional(1, "PROJECT.prj");
+    const int lineNumber = args.RequiredInt("line");
+    const int pointNumber = args.RequiredInt("point");
+    const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
+                              args.RequiredInt("gate-count")};
+    const SoundingSettings settings = SoundingSettingsFrom(args);
+    ProjectDocument doc(ui);
+    Load(doc, path);
+    const SurveyLine* line = doc.store.FindLine(lineNumber);
+    if (!line) {
+        throw ValueError("no line " + std::to_string(lineNumber));
+    }
+    size_t index = 0;
+    while (index < line->points.size() && line->points[index]->pointNumber != pointNumber) {
+        ++index;
+    }
+    if (index == line->points.size()) {
+        throw ValueError("no point " + std::to_string(pointNumber) + " on line " +
+                         std::to_string(lineNumber));
+    }
+    const OpenedLineGates gates =
+        LineGateValues(*line, wanted, doc.sampleInterval, doc.Location().DataFolder(), false);
+    Sounding sounding;
+    const SoundingProblem problem =
+        ComputeSounding(*line->points[index], gates.computed.times, gates.values[index],
+                        doc.sampleInterval, settings, sounding);
+    if (problem == SoundingProblem::NoCurve) {
+        throw ValueError(text::kSoundingNoCurve);
+    }
+    if (problem == SoundingProblem::NoRamp) {
+        throw ValueError(text::kSoundingNoRamp);
+    }
+    std::string out = "time_us,value,std_error,rho_late_ohmm,rho_all_ohmm,depth_m,flag\n";
+    for (const SoundingGate& g : sounding.gates) {
+        out += std::to_string(g.time) + "," + Field(g.value) + "," + Field(g.standardError) + "," +
+               Field(g.lateResistivity) + "," + Field(g.allResistivity) + "," + Field(g.depth) +
+               "," + GateFlagName(g.flag) + "\n";
+    }
+    std::cout << out;
+    return 0;
+}
+
 std::array<bool, kFanDirections> ParseAngles(const std::string& text) {
     std::array<bool, kFanDirections> selected{};
     size_t start = 0;
@@ -644,8 +723,11 @@ int Main(int argc, char** argv) {
         return 0;
     }
     const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
-        {"info", Info},      {"curve", Curve},     {"simulate", Simulate}, {"resave", Resave},
-        {"raw-csv", RawCsv}, {"section", Section}, {"gates", Gates},       {"forward", Forward}};
+        {"info", Info},         {"curve", Curve},
+        {"simulate", Simulate}, {"resave", Resave},
+        {"raw-csv", RawCsv},    {"section", Section},
+        {"gates", Gates},       {"sounding", SoundingCommand},
+        {"forward", Forward}};
     const auto command = commands.find(words[0]);
     if (command == commands.end()) {
         std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;

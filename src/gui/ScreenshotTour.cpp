@@ -73,6 +73,17 @@ int main(int argc, char** argv) {
     frame.curveTypeBox().setCurrentIndex(2);
     frame.OnCurveType(2);
     ok = Save(frame, out, "measurement-current.png") && ok;
+    // The point's all-time apparent resistivity with its error bars: the demo survey is a
+    // half-space whose records hold the step response, so it is read as one without a ramp.
+    doc.decayView.sounding.space = orvex::Space::Half;
+    doc.decayView.sounding.rampMicroseconds = 0.0;
+    frame.tree().setCurrentItem(point);
+    frame.curveTypeBox().setCurrentIndex(3);
+    frame.OnCurveType(3);
+    Settle(frame);
+    const QString resistivityPath = out.filePath("point-resistivity.png");
+    ok = frame.decayView().grab().save(resistivityPath) && ok;
+    std::printf("%s\n", qPrintable(resistivityPath));
     frame.curveTypeBox().setCurrentIndex(0);
     frame.OnCurveType(0);
     frame.OnAxisMode();

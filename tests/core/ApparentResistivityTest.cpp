@@ -49,6 +49,34 @@ TEST(ApparentResistivity, AllTimeReturnsTheRockOfAHomogeneousModelAtEveryGate) {
     }
 }
 
+TEST(ApparentResistivity, AllTimeOfAValueWhoseLateLevelWasTakenAway) {
+    // The curves take away the level of their last sample; the rock's response there with it.
+    const LoopGeometry loops;
+    for (const Space space : {Space::Whole, Space::Half}) {
+        for (const double rho : {4.0, 20.0, 300.0}) {
+            for (const double ramp : {0.0, 40.0}) {
+                for (const double t : {30.0, 300.0, 3000.0, 12000.0}) {
+                    const double reference = 19000.0;
+                    auto response = [&](double at) {
+                        return ramp > 0 ? RampVoltage(space, loops, at, rho, ramp)
+                                        : StepVoltage(space, loops, at, rho);
+                    };
+                    const double v = response(t) - response(reference);
+                    const AllTimeResistivity fit =
+                        AllTimeApparentResistivity(space, loops, t, v, ramp, reference);
+                    ASSERT_EQ(fit.fit, ResistivityFit::Found) << rho << " ohm-m at " << t;
+                    EXPECT_NEAR(fit.resistivity / rho, 1.0, 1e-9) << rho << " ohm-m at " << t;
+                    // Without the reference the same value reads as more resistive rock.
+                    if (t >= 12000) {
+                        EXPECT_GT(AllTimeApparentResistivity(space, loops, t, v, ramp).resistivity,
+                                  rho * 1.01);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ApparentResistivity, AValueNoRockGivesHasNoSolution) {
     const LoopGeometry loops;
     for (const double v : {1e15, 0.0, -3.0, std::nan("")}) {

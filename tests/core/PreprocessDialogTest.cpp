@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "document/ProjectDocument.h"
 #include "formats/PointFile.h"
+#include "gates/GateStatistics.h"
 #include "gates/TimeGates.h"
 #include "presenters/PreprocessPresenter.h"
 #include "services/Messages.h"
@@ -238,6 +239,20 @@ protected:
             EXPECT_EQ(m.y, gates[static_cast<size_t>(j)]) << "gate " << j;
             EXPECT_EQ(m.colour, kRed);
         }
+        // Every marker carries a bar of its gate's standard error either side, where it stands.
+        const GateStatistics stats = ComputeGateStatistics(
+            *dialog->currentLine()->points[static_cast<size_t>(position)], dialog->gateTimes(), 10);
+        ASSERT_EQ(stats.standardErrors.size(), static_cast<size_t>(s.count));
+        const auto& bars = upper.series[1];
+        ASSERT_EQ(bars.barX.size(), static_cast<size_t>(s.count));
+        for (size_t j = 0; j < bars.barX.size(); ++j) {
+            const double e = stats.standardErrors[j];
+            EXPECT_GT(e, 0.0);
+            EXPECT_EQ(bars.barX[j], dialog->gateTimes()[j]);
+            EXPECT_DOUBLE_EQ(bars.barLow[j], gates[j] - e);
+            EXPECT_DOUBLE_EQ(bars.barHigh[j], gates[j] + e);
+        }
+        EXPECT_TRUE(upper.series[0].barX.empty());
     }
 
     // The lower chart: one red series per gate with markers, x the point number, y the current

@@ -14,6 +14,7 @@
 #include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "formats/RawCsvExport.h"
+#include "physics/Sounding.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/PointCurve.h"
@@ -394,6 +395,7 @@ private slots:
     void statusPanesFollowTheSelectionLevel();
     void decayChartShowsEachCurveTypeAtEachLevel();
     void profileChartShowsOneSeriesPerGate();
+    void resistivityCurvesCarryTheirGatesErrorBars();
     void f2CyclesTheCurveType();
     void foldButtonsFoldAndOpeningResetsThem();
     void waveWindowIsBoundedAndStored();
@@ -415,10 +417,11 @@ void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
     Session s;
     MainWindow& frame = *s.frame;
     QCOMPARE(frame.windowTitle(), QString("Norvalis"));
-    QCOMPARE(frame.curveTypeBox().count(), 3);
+    QCOMPARE(frame.curveTypeBox().count(), 4);
     QCOMPARE(frame.curveTypeBox().itemText(0), QString("归一化电压"));
     QCOMPARE(frame.curveTypeBox().itemText(1), QString("电压"));
     QCOMPARE(frame.curveTypeBox().itemText(2), QString("电流"));
+    QCOMPARE(frame.curveTypeBox().itemText(3), QString("视电阻率"));
     QCOMPARE(frame.curveTypeBox().currentIndex(), 0);
     QCOMPARE(frame.axisModeButton().text(), QString("普通坐标"));
     QCOMPARE(frame.lineFoldButton().text(), QString("收起线数据"));
@@ -623,6 +626,65 @@ void MainFrameTest::profileChartShowsOneSeriesPerGate() {
     QVERIFY(s.Profile().IsLogarithmic(ChartAxis::Left));
 }
 
+void MainFrameTest::resistivityCurvesCarryTheirGatesErrorBars() {
+    Session s;
+    s.Open();
+    // The gates are the preprocessing's settings, taken on the line as it computes them.
+    const GateSettings& gates = s.doc.decayView.resistivityGates;
+    QCOMPARE(gates.start, s.doc.settings.gateStart);
+    QCOMPARE(gates.end, s.doc.settings.gateEnd);
+    QCOMPARE(gates.count, s.doc.settings.gateCount);
+    s.doc.decayView.resistivityGates = {200, 8000, 12};
+    s.ChooseCurveType(3);
+    auto check = [&](int series, const Sounding& expected) {
+        const QwtChart& chart = s.Decay();
+        int k = 0;
+        for (const SoundingGate& g : expected.gates) {
+            if (g.flag != GateFlag::Ok) {
+                continue;
+            }
+            QCOMPARE(chart.PointX(series, k), g.sampleTime);
+            QCOMPARE(chart.PointY(series, k), g.allResistivity);
+            QVERIFY(g.allResistivityLogError > 0);
+            ++k;
+        }
+        QVERIFY(k >= 6);
+        QCOMPARE(chart.PointCount(series), k);
+        QCOMPARE(chart.ErrorBarCount(series), k);
+    };
+    for (QTreeWidgetItem* item : {s.Item(1, 2), s.Item(1, 2, 1)}) {
+        s.Select(item);
+        const QwtChart& chart = s.Decay();
+        QCOMPARE(Q(chart.Header()), Q("视电阻率" + kGap + "[线号0001 点号0002]"));
+        QCOMPARE(Q(chart.AxisTitle(ChartAxis::Left)), QString("视电阻率(Ω·m)"));
+        QVERIFY(chart.IsLogarithmic(ChartAxis::Left));
+        QVERIFY(chart.IsLogarithmic(ChartAxis::Bottom));
+        QCOMPARE(chart.SeriesCount(), 1);
+        Sounding expected;
+        QCOMPARE(static_cast<int>(ComputePointSounding(*s.doc.store.FindLine(1),
+                                                       *s.doc.store.FindPoint(1, 2), 10,
+                                                       {200, 8000, 12}, {}, expected)),
+                 static_cast<int>(SoundingProblem::None));
+        check(0, expected);
+    }
+    s.Select(s.Item(2));
+    QCOMPARE(Q(s.Decay().Header()), Q("视电阻率" + kGap + "[线号0002]"));
+    std::vector<Sounding> line;
+    QCOMPARE(static_cast<int>(
+                 ComputeLineSoundings(*s.doc.store.FindLine(2), 10, {200, 8000, 12}, {}, line)),
+             static_cast<int>(GateProblem::None));
+    QCOMPARE(s.Decay().SeriesCount(), 3);
+    for (int p = 0; p < 3; ++p) {
+        check(p, line[static_cast<size_t>(p)]);
+    }
+    // The log axes stay with the curve type, whatever the axis button says.
+    s.frame->OnAxisMode();
+    s.frame->OnAxisMode();
+    QVERIFY(s.Decay().IsLogarithmic(ChartAxis::Left));
+    const QPixmap picture = s.frame->decayView().chart().grab();
+    QVERIFY(!picture.isNull());
+}
+
 void MainFrameTest::f2CyclesTheCurveType() {
     Session s;
     s.Open();
@@ -630,7 +692,10 @@ void MainFrameTest::f2CyclesTheCurveType() {
     const struct {
         int item;
         std::string header;
-    } presses[] = {{1, "电压" + where}, {2, "电流" + where}, {0, "归一化电压" + where}};
+    } presses[] = {{1, "电压" + where},
+                   {2, "电流" + where},
+                   {3, "视电阻率" + kGap + "[线号0002 点号0003]"},
+                   {0, "归一化电压" + where}};
     QCOMPARE(Q(s.Decay().Header()), Q("归一化电压" + where));
     for (const auto& p : presses) {
         QTest::keyClick(s.frame.get(), Qt::Key_F2);

@@ -19,6 +19,7 @@ public:
         std::vector<Point> points;
         OleColour colour = kBlack;
         bool markers = false;
+        std::vector<double> barX, barLow, barHigh; // error bars
     };
 
     std::vector<Series> series;
@@ -41,7 +42,18 @@ public:
         return static_cast<int>(series.size()) - 1;
     }
     int SeriesCount() const override { return static_cast<int>(series.size()); }
-    void ClearSeries(int s) override { series.at(s).points.clear(); }
+    void ClearSeries(int s) override {
+        series.at(s).points.clear();
+        series.at(s).barX.clear();
+        series.at(s).barLow.clear();
+        series.at(s).barHigh.clear();
+    }
+    void SetErrorBars(int s, std::vector<double> x, std::vector<double> low,
+                      std::vector<double> high) override {
+        series.at(s).barX = std::move(x);
+        series.at(s).barLow = std::move(low);
+        series.at(s).barHigh = std::move(high);
+    }
     void SetSeriesColour(int s, OleColour c) override { series.at(s).colour = c; }
     void SetPointMarkers(int s, bool visible) override { series.at(s).markers = visible; }
     int AddPoint(int s, double x, double y, OleColour c) override {

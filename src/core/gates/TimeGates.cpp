@@ -30,37 +30,66 @@ std::vector<int32_t> ComputeGateTimes(GateSettings& s, int32_t sampleInterval,
     return times;
 }
 
+int64_t GateSampleIndex(int32_t gateTime, int32_t zeroIndex, int32_t sampleInterval, int64_t last) {
+    const float q = static_cast<float>(gateTime) / static_cast<float>(sampleInterval);
+    const auto k = static_cast<int64_t>(static_cast<double>(q) + 0.5 + zeroIndex);
+    return std::clamp<int64_t>(k, 0, last);
+}
+
 std::vector<float> ComputeGateValues(const std::vector<float>& curve, int32_t zeroIndex,
-                                     const std::vector<int32_t>& gateTimes,
-                                     int32_t sampleInterval) {
+                                     const std::vector<int32_t>& gateTimes, int32_t sampleInterval,
+                                     std::vector<double>* valueTimes) {
     const size_t n = gateTimes.size() - 1;
     const auto last = static_cast<int64_t>(curve.size()) - 1;
     std::vector<float> v(n + 1);
+    // The logarithms of the times the values stand for, followed through every averaging.
+    std::vector<double> lt(valueTimes ? n + 1 : 0);
     for (size_t j = 0; j <= n; ++j) {
-        const float q = static_cast<float>(gateTimes[j]) / static_cast<float>(sampleInterval);
-        const auto k = static_cast<int64_t>(static_cast<double>(q) + 0.5 + zeroIndex);
-        v[j] = curve[static_cast<size_t>(std::clamp<int64_t>(k, 0, last))];
+        const int64_t k = GateSampleIndex(gateTimes[j], zeroIndex, sampleInterval, last);
+        v[j] = curve[static_cast<size_t>(k)];
+        if (valueTimes) {
+            const double t = static_cast<double>((k - zeroIndex) * int64_t{sampleInterval});
+            lt[j] = std::log(t > 0 ? t : 0.5 * sampleInterval);
+        }
     }
     for (size_t j = 1; j < n; ++j) {
         if (v[j] > v[j - 1]) {
             v[j] = static_cast<float>(
                 std::exp(0.5 * std::log(double{v[j + 1]}) + 0.5 * std::log(double{v[j - 1]})));
+            if (valueTimes) {
+                lt[j] = 0.5 * (lt[j + 1] + lt[j - 1]);
+            }
             if (v[j] > v[j - 1]) {
                 v[j] = v[j - 1];
+                if (valueTimes) {
+                    lt[j] = lt[j - 1];
+                }
             }
         }
     }
     if (v[n] > v[n - 1]) {
         v[n] = v[n - 1];
+        if (valueTimes) {
+            lt[n] = lt[n - 1];
+        }
     }
     for (size_t j = 1; j < n; ++j) {
         if (v[j] < 20.0f) {
             v[j] = static_cast<float>(std::exp(
                 (std::log(double{v[j - 1]}) + std::log(double{v[j]}) + std::log(double{v[j + 1]})) /
                 3.0));
+            if (valueTimes) {
+                lt[j] = (lt[j - 1] + lt[j] + lt[j + 1]) / 3.0;
+            }
         }
     }
     v.resize(n);
+    if (valueTimes) {
+        valueTimes->resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            (*valueTimes)[j] = std::exp(lt[j]);
+        }
+    }
     return v;
 }
 

@@ -24,11 +24,19 @@ struct GateSettings {
 std::vector<int32_t> ComputeGateTimes(GateSettings& settings, int32_t sampleInterval,
                                       int64_t lastSampleTime);
 
+// The index of the curve sample that a gate at gateTime takes: the sample nearest the time,
+// kept inside a curve whose last index is `last`.
+int64_t GateSampleIndex(int32_t gateTime, int32_t zeroIndex, int32_t sampleInterval, int64_t last);
+
 // The gate values of one curve: the sample nearest each gate time, made to decay, with values
 // below 20 smoothed. gateTimes holds count + 1 times; the result has count values. Indices
-// outside the curve are never read.
+// outside the curve are never read. With valueTimes, also the time in us that each value stands
+// for: that of the sample taken, and where values were averaged on logarithmic scales, the
+// geometric mean of their times in the same way (exact for a decay that is a power of time); a
+// sample at or before time zero counts as half a sample interval after it.
 std::vector<float> ComputeGateValues(const std::vector<float>& curve, int32_t zeroIndex,
-                                     const std::vector<int32_t>& gateTimes, int32_t sampleInterval);
+                                     const std::vector<int32_t>& gateTimes, int32_t sampleInterval,
+                                     std::vector<double>* valueTimes = nullptr);
 
 enum class GateProblem {
     None,

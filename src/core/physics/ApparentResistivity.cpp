@@ -8,7 +8,9 @@ namespace orvex {
 namespace {
 
 constexpr double kLowest = 1e-3, kHighest = 1e6; // ohm-m
-constexpr int kSamples = 240;                    // log-spaced probes of the response
+// Log-spaced probes of the response over the nine decades, 0.15 decade apart: two roots closer
+// than that (a value within a few per cent of the response's peak) look like none.
+constexpr int kSamples = 60;
 
 double Response(Space space, const LoopGeometry& loops, double t, double rho, double ramp) {
     return ramp > 0 ? RampVoltage(space, loops, t, rho, ramp) : StepVoltage(space, loops, t, rho);
@@ -25,24 +27,35 @@ double LateTimeResistivity(Space space, const LoopGeometry& loops, double tMicro
 
 AllTimeResistivity AllTimeApparentResistivity(Space space, const LoopGeometry& loops,
                                               double tMicroseconds, double voltsPerAmpere,
-                                              double rampMicroseconds) {
+                                              double rampMicroseconds,
+                                              double referenceMicroseconds) {
     AllTimeResistivity out;
     if (!(voltsPerAmpere > 0) || !(tMicroseconds > 0) || !std::isfinite(voltsPerAmpere)) {
         return out;
     }
-    // Where the response crosses the observed value, from high resistivity (late branch) down.
+    const bool reference = referenceMicroseconds > tMicroseconds;
+    // log(response / observed): above 0 where the rock gives more than observed; -inf where the
+    // response less the reference's is not positive.
     auto misfit = [&](double logRho) {
-        return std::log(Response(space, loops, tMicroseconds, std::exp(logRho), rampMicroseconds) /
-                        voltsPerAmpere);
+        const double rho = std::exp(logRho);
+        double v = Response(space, loops, tMicroseconds, rho, rampMicroseconds);
+        if (reference) {
+            v -= Response(space, loops, referenceMicroseconds, rho, rampMicroseconds);
+        }
+        return v > 0 ? std::log(v / voltsPerAmpere) : -HUGE_VAL;
     };
+    // Where the response crosses the observed value, from high resistivity (late branch) down.
     const double lo = std::log(kLowest), hi = std::log(kHighest);
-    std::vector<std::pair<double, double>> brackets;
+    struct Bracket {
+        double a, fa, b, fb;
+    };
+    std::vector<Bracket> brackets;
     double previousLog = hi, previous = misfit(hi);
     for (int i = 1; i <= kSamples; ++i) {
         const double logRho = hi - (hi - lo) * i / kSamples;
         const double value = misfit(logRho);
-        if (std::isfinite(value) && std::isfinite(previous) && (value >= 0) != (previous >= 0)) {
-            brackets.emplace_back(logRho, previousLog);
+        if (!std::isnan(value) && !std::isnan(previous) && (value >= 0) != (previous >= 0)) {
+            brackets.push_back({logRho, value, previousLog, previous});
         }
         previousLog = logRho;
         previous = value;
@@ -50,16 +63,34 @@ AllTimeResistivity AllTimeApparentResistivity(Space space, const LoopGeometry& l
     if (brackets.empty()) {
         return out;
     }
-    // Bisection on log rho within the late-branch bracket: it halves the bracket whatever the
-    // curvature, to the last digit in about sixty steps.
-    auto [a, b] = brackets.front();
-    const bool aAbove = misfit(a) >= 0;
-    for (int step = 0; step < 200 && b - a > 1e-15 * std::fabs(b) + 1e-300; ++step) {
-        const double mid = 0.5 * (a + b);
-        if ((misfit(mid) >= 0) == aAbove) {
-            a = mid;
+    // The late branch's root by regula falsi with the Illinois step on log rho, where the
+    // misfit is nearly straight (slope -3/2 at late time), falling back on bisection wherever
+    // the misfit is not finite; a few steps reach the last digits.
+    auto [a, fa, b, fb] = brackets.front();
+    int side = 0;
+    for (int step = 0; step < 200 && std::fabs(b - a) > 1e-14 * (1.0 + std::fabs(b)); ++step) {
+        double mid =
+            std::isfinite(fa) && std::isfinite(fb) ? (a * fb - b * fa) / (fb - fa) : 0.5 * (a + b);
+        if (!(mid > std::min(a, b) && mid < std::max(a, b))) {
+            mid = 0.5 * (a + b);
+        }
+        const double fm = misfit(mid);
+        if (std::fabs(fm) < 1e-15) {
+            a = b = mid;
+            break;
+        }
+        if ((fm >= 0) == (fa >= 0)) {
+            a = mid, fa = fm;
+            if (side == -1) {
+                fb *= 0.5;
+            }
+            side = -1;
         } else {
-            b = mid;
+            b = mid, fb = fm;
+            if (side == 1) {
+                fa *= 0.5;
+            }
+            side = 1;
         }
     }
     out.resistivity = std::exp(0.5 * (a + b));

@@ -21,9 +21,13 @@ struct AllTimeResistivity {
 // searched between 0.001 and 1e6 ohm-m. The response of one time is not monotonic in the
 // resistivity: a value above its peak has no solution, and one that two branches give is
 // flagged with the solution of the late-time branch.
+// With a reference time after t, the value is one from which the level at that time has been
+// taken away (as the program's curves take away the level of their last sample), and the
+// rock's response at the reference time is taken away from its response at t likewise.
 AllTimeResistivity AllTimeApparentResistivity(Space space, const LoopGeometry& loops,
                                               double tMicroseconds, double voltsPerAmpere,
-                                              double rampMicroseconds = 0.0);
+                                              double rampMicroseconds = 0.0,
+                                              double referenceMicroseconds = 0.0);
 
 // How deep the currents have diffused at t microseconds in rock of this resistivity, in m:
 // sqrt(2 t rho / mu0).

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <numbers>
-
 namespace orvex {
 
-// The magnetic permeability of free space, and of the rock, in H/m.
-inline constexpr double kMu0 = 4e-7 * std::numbers::pi;
+// The magnetic permeability of free space, and of the rock, in H/m. Pi is written out (the same
+// double as std::numbers::pi): the widgets, built as C++17, see this header through the decay
+// view.
+inline constexpr double kMu0 = 4e-7 * 3.141592653589793;
 
 // The transient response of a central (coincident) loop at its centre, after a step-off of
 // the transmitter current, in SI units inside: times in seconds, resistivity in ohm-m, fields

@@ -2,6 +2,7 @@
 
 #include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
+#include "gates/GateStatistics.h"
 #include "gates/GateTimes.h"
 #include "gates/LineGates.h"
 #include "presenters/DialogValue.h"
@@ -93,6 +94,7 @@ void PreprocessPresenter::Start() {
 void PreprocessPresenter::LoadLine(SurveyLine* line) {
     line_ = line;
     pointIndex_ = 0;
+    errorsPoint_ = -1; // the errors are computed again, also for a line at the same address
     OpenedLineGates opened;
     const GateProblem problem =
         OpenLineGates(*line, sampleInterval_, settings_, DataFolder(), true, opened);
@@ -254,6 +256,32 @@ void PreprocessPresenter::RedrawPointChart() {
     for (size_t j = 0; j < gates.size() && j < gateTimes_.size(); ++j) {
         upper_.AddPoint(kGateSeries, gateTimes_[j], gates[j], kRed);
     }
+    // Each gate's value with a bar of its standard error either side, where it stands now.
+    const std::vector<double>& errors = GateErrors();
+    if (!gates.empty() && errors.size() == gates.size()) {
+        std::vector<double> xs, low, high;
+        for (size_t j = 0; j < gates.size(); ++j) {
+            xs.push_back(gateTimes_[j]);
+            low.push_back(gates[j] - errors[j]);
+            high.push_back(gates[j] + errors[j]);
+        }
+        upper_.SetErrorBars(kGateSeries, std::move(xs), std::move(low), std::move(high));
+    }
+}
+
+const std::vector<double>& PreprocessPresenter::GateErrors() {
+    if (errorsLine_ != line_ || errorsPoint_ != pointIndex_ || errorsTimes_ != gateTimes_) {
+        errorsLine_ = line_;
+        errorsPoint_ = pointIndex_;
+        errorsTimes_ = gateTimes_;
+        errors_.clear();
+        if (line_ && pointIndex_ < static_cast<int>(line_->points.size()) && HasGates()) {
+            errors_ = ComputeGateStatistics(*line_->points[static_cast<size_t>(pointIndex_)],
+                                            gateTimes_, sampleInterval_)
+                          .standardErrors;
+        }
+    }
+    return errors_;
 }
 
 void PreprocessPresenter::RedrawLineChart() {

@@ -130,6 +130,9 @@ private:
     void FillGateList();
     void FillPointTree();
     void RedrawPointChart();
+    // The standard errors of the current point's gates, kept until the line, the point or the
+    // gate times change.
+    const std::vector<double>& GateErrors();
     void RedrawLineChart();
     void Redraw();
     void SaveCache() const;
@@ -159,6 +162,10 @@ private:
     std::vector<int32_t> gateTimes_;
     std::vector<std::vector<float>> computed_, gateValues_;
     std::vector<int> lowerPositions_; // lower-chart point index -> point position
+    const SurveyLine* errorsLine_ = nullptr;
+    int errorsPoint_ = -1;
+    std::vector<int32_t> errorsTimes_;
+    std::vector<double> errors_;
     bool upperLog_ = false;
     bool manualEdit_ = false;
     int dragIndex_ = -1;

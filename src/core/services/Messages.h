@@ -91,6 +91,14 @@ inline constexpr const char* kScriptFanAnglesNotNumbers =
     "脚本中的扇形角度（sAngle、eAngle）不是数";
 inline constexpr const char* kScriptUnreadable = "无法读取脚本文件: ";
 
+// The sounding: apparent resistivity per gate.
+inline constexpr const char* kSoundingNoRamp =
+    "the point's current record shows no turn-off ramp; give its length with --ramp-us";
+inline constexpr const char* kSoundingNoCurve = "the point has no measurements to take gates from";
+inline constexpr const char* kSoundingLoopInvalid = "loop sides and turns must be greater than 0";
+inline constexpr const char* kSoundingRampInvalid = "--ramp-us must be 0 or more";
+inline constexpr const char* kSoundingSpaceInvalid = "--space: whole or half, not ";
+
 // Chart titles, axis titles and status panes.
 inline constexpr const char* kTimeTitle = "时间(us)";
 inline constexpr const char* kVoltageTitle = "电压(uV)";
@@ -99,6 +107,8 @@ inline constexpr const char* kCurrentTitle = "电流(A)";
 inline constexpr const char* kVoltageName = "电压";
 inline constexpr const char* kNormalisedName = "归一化电压";
 inline constexpr const char* kCurrentName = "电流";
+inline constexpr const char* kResistivityName = "视电阻率";
+inline constexpr const char* kResistivityTitle = "视电阻率(Ω·m)";
 inline constexpr const char* kMeasurementHeader = "%s        [线号%04d 点号%04d 测量%04d]";
 inline constexpr const char* kPointHeader = "%s        [线号%04d 点号%04d]";
 inline constexpr const char* kLineHeader = "%s        [线号%04d]";

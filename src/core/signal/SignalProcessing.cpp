@@ -174,4 +174,34 @@ float CurrentAmplitude(const float* current1, const float* current2, int32_t n) 
     return EstimateCurrent(a.data(), n);
 }
 
+std::optional<double> TurnOffRampSamples(const float* a, int32_t n, float level) {
+    if (!(level > 0) || !std::isfinite(level) || n < 2) {
+        return std::nullopt;
+    }
+    const double upper = 0.9 * level, lower = 0.1 * level;
+    // The last sample at or above 90 %: the turn-off starts after it.
+    int32_t high = n - 1;
+    while (high >= 0 && !(a[high] >= upper)) {
+        --high;
+    }
+    if (high < 0 || high == n - 1) {
+        return std::nullopt;
+    }
+    int32_t low = high + 1;
+    while (low < n && !(a[low] <= lower)) {
+        ++low;
+    }
+    if (low >= n) {
+        return std::nullopt;
+    }
+    // Where the straight lines between neighbouring samples cross the two levels.
+    auto crossing = [&](int32_t i, double value) {
+        const double before = a[i - 1], after = a[i];
+        return before == after ? double(i) : (i - 1) + (before - value) / (before - after);
+    };
+    const double t90 = crossing(high + 1, upper);
+    const double t10 = crossing(low, lower);
+    return std::max(t10 - t90, 0.0) / 0.8;
+}
+
 } // namespace orvex

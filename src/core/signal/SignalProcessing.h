@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace orvex {
 
@@ -21,5 +22,12 @@ void SmoothFir21(float* values, int32_t count);
 
 // The current of one measurement in amperes, from its two current records.
 float CurrentAmplitude(const float* current1, const float* current2, int32_t count);
+
+// The length of the current's linear turn-off ramp, in samples, from a half-difference current
+// record whose on-time level is `level`: the time the current takes to fall from 90 % to 10 % of
+// the level at its last fall, divided by 0.8, with the crossings interpolated between samples.
+// None when the record does not fall through both levels after it reaches the upper one, or the
+// level is not positive.
+std::optional<double> TurnOffRampSamples(const float* current, int32_t count, float level);
 
 } // namespace orvex

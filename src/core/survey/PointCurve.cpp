@@ -17,6 +17,34 @@ constexpr double kSmallestCurrent = 0.0001;
 
 } // namespace
 
+std::vector<float> PointCurrentRecord(const SurveyPoint& point) {
+    if (point.measurements.empty() || point.measurements.front()->currentCount <= 0) {
+        return {};
+    }
+    const int32_t nc = point.measurements.front()->currentCount;
+    std::vector<float> sumI(nc, 0.0f);
+    for (const auto& m : point.measurements) {
+        // The reader only admits records of the point's first counts; the bounds keep a
+        // differently sized measurement from reading out of range all the same.
+        const int32_t mc = std::min(nc, m->currentCount);
+        for (int32_t i = 0; i < mc; ++i) {
+            sumI[i] += std::fabs((m->current2[i] - m->current1[i]) * 0.5f);
+        }
+    }
+    const int32_t count = point.measurementCount();
+    for (float& v : sumI) {
+        v = v / static_cast<float>(count);
+    }
+    return sumI;
+}
+
+float PointCurrent(const SurveyPoint& point) {
+    const std::vector<float> record = PointCurrentRecord(point);
+    // A current no int32 can hold (only from garbage samples) is capped.
+    return std::min(EstimateCurrent(record.data(), static_cast<int32_t>(record.size())),
+                    2147483520.0f);
+}
+
 void ComputePointCurve(SurveyPoint& point) {
     if (point.curveValid || point.measurements.empty()) {
         return;
@@ -27,27 +55,16 @@ void ComputePointCurve(SurveyPoint& point) {
     if (nv <= 0 || nc <= 0) {
         return;
     }
-    std::vector<float> sumI(nc, 0.0f);
     std::vector<float> sumV(nv, 0.0f);
     for (const auto& m : point.measurements) {
-        // The reader only admits records of the point's first counts; the bounds keep a
-        // differently sized measurement from reading or writing out of range all the same.
-        const int32_t mc = std::min(nc, m->currentCount);
-        for (int32_t i = 0; i < mc; ++i) {
-            sumI[i] += std::fabs((m->current2[i] - m->current1[i]) * 0.5f);
-        }
         const int32_t mv = std::min(nv, m->voltageCount);
         for (int32_t i = 0; i < mv; ++i) {
             sumV[i] += std::fabs((m->voltage2[i] - m->voltage1[i]) * 0.5f);
         }
     }
     const int32_t count = point.measurementCount();
-    for (float& v : sumI) {
-        v = v / static_cast<float>(count);
-    }
-    // Truncated towards zero; a current no int32 can hold (only from garbage samples) is capped.
-    const float estimate = std::min(EstimateCurrent(sumI.data(), nc), 2147483520.0f);
-    int32_t peak = static_cast<int32_t>(estimate);
+    // Truncated towards zero.
+    int32_t peak = static_cast<int32_t>(PointCurrent(point));
     if (peak == 0) {
         peak = 1;
     }

@@ -45,6 +45,10 @@ public:
     virtual double PointX(int series, int index) const = 0;
     virtual double PointY(int series, int index) const = 0;
     virtual void SetPointY(int series, int index, double y) = 0;
+    // Error bars drawn with a series, bar i from low[i] to high[i] at x[i], in the series'
+    // colour; they replace its bars and go with the series when it is cleared or removed.
+    virtual void SetErrorBars(int series, std::vector<double> x, std::vector<double> low,
+                              std::vector<double> high) = 0;
 
     virtual void SetHeader(const std::string& text) = 0;
     virtual void SetAxisTitle(ChartAxis axis, const std::string& text) = 0;

@@ -7,6 +7,7 @@
 #include "views/Chart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -141,13 +142,81 @@ std::optional<Window> MeasurementWindow(const DecayCurvePresenter& v) {
     return w.usable ? std::optional<Window>(w) : std::nullopt;
 }
 
+void SetResistivityAxes(Chart& chart) {
+    chart.SetAxisTitle(ChartAxis::Bottom, kTimeTitle);
+    chart.SetAxisTitle(ChartAxis::Left, text::kResistivityTitle);
+    chart.SetAxisLogarithmic(ChartAxis::Bottom, true);
+    chart.SetAxisLogarithmic(ChartAxis::Left, true);
+    chart.SetAxisAutomatic(ChartAxis::Left);
+}
+
+// One series of the usable gates of a sounding: the all-time resistivity at the time each
+// value stands for, with a bar of one standard error either side (even on the log axis).
+void AddResistivitySeries(Chart& chart, const Sounding& sounding) {
+    const int series = chart.AddLineSeries();
+    chart.SetPointMarkers(series, true);
+    std::vector<double> xs, ys, low, high;
+    for (const SoundingGate& g : sounding.gates) {
+        if (g.flag != GateFlag::Ok) {
+            continue;
+        }
+        xs.push_back(g.sampleTime);
+        ys.push_back(g.allResistivity);
+        low.push_back(g.allResistivity * std::exp(-g.allResistivityLogError));
+        high.push_back(g.allResistivity * std::exp(g.allResistivityLogError));
+    }
+    std::vector<double> barX = xs;
+    chart.AddPoints(series, std::move(xs), std::move(ys));
+    chart.SetErrorBars(series, std::move(barX), std::move(low), std::move(high));
+}
+
 } // namespace
+
+void DecayCurvePresenter::DrawPointResistivity(Chart& chart) const {
+    SurveyPoint* p = selection.point;
+    if (!selection.line || !p) {
+        return;
+    }
+    Sounding s;
+    if (ComputePointSounding(*selection.line, *p, p->sampleInterval, resistivityGates, sounding,
+                             s) != SoundingProblem::None) {
+        return;
+    }
+    chart.SetHeader(Header(text::kResistivityName, selection.line, p, nullptr));
+    SetResistivityAxes(chart);
+    AddResistivitySeries(chart, s);
+}
+
+void DecayCurvePresenter::DrawLineResistivity(Chart& chart) const {
+    if (!selection.line || selection.line->points.empty()) {
+        return;
+    }
+    std::vector<Sounding> soundings;
+    if (ComputeLineSoundings(*selection.line, selection.line->points.front()->sampleInterval,
+                             resistivityGates, sounding, soundings) != GateProblem::None) {
+        return;
+    }
+    chart.SetHeader(Header(text::kResistivityName, selection.line, nullptr, nullptr));
+    SetResistivityAxes(chart);
+    // One series a point, in the line's order; a point without a sounding has an empty one.
+    for (const Sounding& s : soundings) {
+        AddResistivitySeries(chart, s);
+    }
+}
 
 void DecayCurvePresenter::Draw(Chart& chart) const {
     if (!drawEnabled) {
         return;
     }
     chart.RemoveAllSeries();
+    if (curveType == CurveType::Resistivity) {
+        if (selection.level == SelectionLevel::Line) {
+            DrawLineResistivity(chart);
+        } else {
+            DrawPointResistivity(chart);
+        }
+        return;
+    }
     switch (selection.level) {
     case SelectionLevel::Measurement:
         if (curveType == CurveType::Voltage) {

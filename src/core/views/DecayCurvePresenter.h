@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gates/TimeGates.h"
+#include "physics/Sounding.h"
 #include "survey/Selection.h"
 
 #include <cstdint>
@@ -7,10 +9,12 @@
 namespace orvex {
 
 class Chart;
-enum class CurveType : int32_t { Voltage = 0, Normalised = 1, Current = 16 };
+enum class CurveType : int32_t { Voltage = 0, Normalised = 1, Resistivity = 2, Current = 16 };
 
 // What the decay curve view draws: current, voltage or normalised voltage against time for the
-// selected line, point or measurement. It keeps no curve data; every draw reads the store.
+// selected line, point or measurement, or the all-time apparent resistivity of the selected
+// point's gates (of every point's at line level) with their error bars. It keeps no curve data;
+// every draw reads the store.
 class DecayCurvePresenter {
 public:
     // A view of its own selection, or of one shared with the document and the other view.
@@ -25,6 +29,10 @@ public:
     int32_t timeStart = 100;
     int32_t timeEnd = 10000;
     bool drawEnabled = false;
+    // The gates of the apparent resistivity (the preprocessing's settings), and the rock's
+    // space, the loops and the ramp it is computed for.
+    GateSettings resistivityGates;
+    SoundingSettings sounding;
 
     // Builds the plot of the selection; does nothing while drawing is off.
     void Draw(Chart& chart) const;
@@ -38,6 +46,8 @@ private:
     void DrawPointNormalised(Chart& chart) const;
     void DrawPointCurrent(Chart& chart) const;
     void DrawLineNormalised(Chart& chart) const;
+    void DrawPointResistivity(Chart& chart) const;
+    void DrawLineResistivity(Chart& chart) const;
     void SetNormalisedAxes(Chart& chart) const;
 };
 

@@ -4,8 +4,11 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
+#include <qwt_interval_symbol.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_intervalcurve.h>
 #include <qwt_scale_engine.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
@@ -38,6 +41,34 @@ constexpr int kPickDistance = 5;
 struct QwtChart::Series {
     DecimatedCurve* curve = nullptr;
     SeriesArrays& arrays() { return curve->arrays(); }
+    // Error bars, made when the series first gets some; on a logarithmic axis a bar reaching
+    // down to 0 or below is drawn down to a hundredth of its top.
+    QwtPlotIntervalCurve* bars = nullptr;
+    QVector<QwtIntervalSample> barSamples;
+    bool barsLogY = false;
+    void RemoveBars() {
+        if (bars) {
+            bars->detach();
+            delete bars;
+            bars = nullptr;
+        }
+        barSamples.clear();
+    }
+    void PlaceBars(bool logY) {
+        if (!bars) {
+            return;
+        }
+        QVector<QwtIntervalSample> shown = barSamples;
+        if (logY) {
+            for (QwtIntervalSample& b : shown) {
+                if (!(b.interval.minValue() > 0)) {
+                    b.interval.setMinValue(b.interval.maxValue() * 0.01);
+                }
+            }
+        }
+        bars->setSamples(shown);
+        barsLogY = logY;
+    }
 };
 
 QwtChart::QwtChart(QWidget* parent) : QwtPlot(parent) {
@@ -59,6 +90,7 @@ QwtChart::QwtChart(QWidget* parent) : QwtPlot(parent) {
 
 QwtChart::~QwtChart() {
     for (Series* s : series_) {
+        s->RemoveBars();
         delete s;
     }
 }
@@ -71,6 +103,7 @@ void QwtChart::RemoveAllSeries() {
     for (Series* s : series_) {
         s->curve->detach();
         delete s->curve;
+        s->RemoveBars();
         delete s;
     }
     series_.clear();
@@ -93,6 +126,7 @@ int QwtChart::SeriesCount() const {
 }
 
 void QwtChart::ClearSeries(int series) {
+    series_.at(static_cast<size_t>(series))->RemoveBars();
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
     a.x.clear();
     a.y.clear();
@@ -163,6 +197,31 @@ void QwtChart::SetPointY(int series, int index, double y) {
     a.y.at(static_cast<size_t>(index)) = y;
     a.Changed();
     MarkChanged();
+}
+
+void QwtChart::SetErrorBars(int series, std::vector<double> x, std::vector<double> low,
+                            std::vector<double> high) {
+    Series& s = *series_.at(static_cast<size_t>(series));
+    s.RemoveBars();
+    const size_t n = std::min({x.size(), low.size(), high.size()});
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isfinite(x[i]) && std::isfinite(low[i]) && std::isfinite(high[i])) {
+            s.barSamples.push_back(QwtIntervalSample(x[i], low[i], high[i]));
+        }
+    }
+    s.bars = new QwtPlotIntervalCurve;
+    s.bars->setStyle(QwtPlotIntervalCurve::NoCurve);
+    auto* symbol = new QwtIntervalSymbol(QwtIntervalSymbol::Bar);
+    symbol->setWidth(5);
+    symbol->setPen(QPen(s.curve->pen().color(), 1));
+    s.bars->setSymbol(symbol);
+    s.bars->attach(this);
+    s.PlaceBars(IsLogarithmic(ChartAxis::Left));
+    MarkChanged();
+}
+
+int QwtChart::ErrorBarCount(int series) const {
+    return static_cast<int>(series_.at(static_cast<size_t>(series))->barSamples.size());
 }
 
 void QwtChart::SetHeader(const std::string& text) {
@@ -256,6 +315,9 @@ void QwtChart::RedrawIfChanged() {
             a.Changed();
         }
         s->curve->itemChanged();
+        if (s->bars && s->barsLogY != logY) {
+            s->PlaceBars(logY);
+        }
     }
     changed_ = false;
     replot();

@@ -29,6 +29,10 @@ public:
     double PointX(int series, int index) const override;
     double PointY(int series, int index) const override;
     void SetPointY(int series, int index, double y) override;
+    void SetErrorBars(int series, std::vector<double> x, std::vector<double> low,
+                      std::vector<double> high) override;
+    // The error bars of a series, for the program's own checks.
+    int ErrorBarCount(int series) const;
     void SetHeader(const std::string& text) override;
     void SetAxisTitle(ChartAxis axis, const std::string& text) override;
     void SetAxisLogarithmic(ChartAxis axis, bool on) override;

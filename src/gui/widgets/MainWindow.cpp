@@ -26,12 +26,14 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <iterator>
 
 namespace orvex {
 
 namespace {
 
-constexpr CurveType kCurveTypes[] = {CurveType::Normalised, CurveType::Voltage, CurveType::Current};
+constexpr CurveType kCurveTypes[] = {CurveType::Normalised, CurveType::Voltage, CurveType::Current,
+                                     CurveType::Resistivity};
 
 QString Q(const char* s) {
     return QString::fromUtf8(s);
@@ -144,7 +146,7 @@ void MainWindow::BuildToolBar() {
     bar->addWidget(label);
     curveTypeBox_ = new QComboBox(bar);
     curveTypeBox_->setFont(toolFont);
-    curveTypeBox_->addItems({Q("归一化电压"), Q("电压"), Q("电流")});
+    curveTypeBox_->addItems({Q("归一化电压"), Q("电压"), Q("电流"), Q("视电阻率")});
     curveTypeBox_->setMinimumWidth(105);
     curveTypeBox_->setFocusPolicy(Qt::NoFocus);
     connect(curveTypeBox_, QOverload<int>::of(&QComboBox::activated), this,
@@ -186,6 +188,7 @@ void MainWindow::ApplySettings() {
     doc_.profileView.gateStart = settings.gateStart;
     doc_.profileView.gateEnd = settings.gateEnd;
     doc_.profileView.gateCount = settings.gateCount;
+    doc_.decayView.resistivityGates = {settings.gateStart, settings.gateEnd, settings.gateCount};
 }
 
 void MainWindow::SaveSettingsFile(bool tellFailure) {
@@ -233,7 +236,10 @@ void MainWindow::OnMultiSeg() {
     doc_.settings.gateStart = doc_.profileView.gateStart = dialog.gateStart();
     doc_.settings.gateEnd = doc_.profileView.gateEnd = dialog.gateEnd();
     doc_.settings.gateCount = doc_.profileView.gateCount = dialog.gateCount();
+    doc_.decayView.resistivityGates = {doc_.settings.gateStart, doc_.settings.gateEnd,
+                                       doc_.settings.gateCount};
     profileView_->Invalidate();
+    decayView_->Invalidate();
     SaveSettingsFile();
 }
 
@@ -274,7 +280,7 @@ void MainWindow::OnPointFold() {
 }
 
 void MainWindow::OnCurveType(int item) {
-    if (item < 0 || item > 2) {
+    if (item < 0 || item >= static_cast<int>(std::size(kCurveTypes))) {
         return;
     }
     doc_.decayView.curveType = kCurveTypes[item];
