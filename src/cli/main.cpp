@@ -8,8 +8,10 @@
 #include "formats/AppSettings.h"
 #include "formats/RawCsvExport.h"
 #include "gates/LineGates.h"
+#include "inversion/LineInversion.h"
 #include "physics/LayeredResponse.h"
 #include "physics/Sounding.h"
+#include "platform/FileBytes.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
 #include "signal/SignalProcessing.h"
@@ -46,6 +48,10 @@ constexpr const char* kUsage =
     "  sounding PROJECT.prj --line L --point P --gate-start S --gate-end E --gate-count N\n"
     "      [--space whole|half] [--tx-side 1 --tx-turns 4 --rx-side 1 --rx-turns 40]\n"
     "      [--ramp-us R]\n"
+    "  invert PROJECT.prj (--line L | --all-lines) --gate-start S --gate-end E --gate-count N\n"
+    "      [--space whole|half] [--layers 25] [--lateral 0.3] [--single] [--tx-side 1\n"
+    "      --tx-turns 4 --rx-side 1 --rx-turns 40] [--ramp-us R] [-o MODEL.csv]\n"
+    "      [--section FILE.dat [--spacing 5]]\n"
     "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
@@ -482,7 +488,7 @@ OpenedLineGates LineGateValues(const SurveyLine& line, const GateSettings& wante
 // of the line; a point without a curve has a row of empty fields.
 int Gates(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(2, {"line", "start", "end", "count"});
-    for (const char* flag : {"all-lines", "render", "scramble", "help"}) {
+    for (const char* flag : {"all-lines", "render", "scramble", "help", "single"}) {
         if (args.Flag(flag)) {
             throw UsageError(std::string("unknown option --") + flag);
         }
@@ -546,7 +552,7 @@ std::string Field(double v) {
 int SoundingCommand(const Arguments& args, ConsoleUi& ui) {
     args.Accepts(2, {"line", "point", "gate-start", "gate-end", "gate-count", "space", "tx-side",
                      "tx-turns", "rx-side", "rx-turns", "ramp-us"});
-    for (const char* flag : {"all-lines", "render", "scramble", "help", "cache"}) {
+    for (const char* flag : {"all-lines", "render", "scramble", "help", "cache", "single"}) {
         if (args.Flag(flag)) {
             throw UsageError(std::string("unknown option --") + flag);
         }
@@ -590,6 +596,77 @@ int SoundingCommand(const Arguments& args, ConsoleUi& ui) {
                "," + GateFlagName(g.flag) + "\n";
     }
     std::cout << out;
+    return 0;
+}
+
+// Smooth inversion of a line's soundings: the model CSV, each point's misfit, the section.
+int Invert(const Arguments& args, ConsoleUi& ui) {
+    args.Accepts(2, {"line", "all-lines", "gate-start", "gate-end", "gate-count", "space", "layers",
+                     "lateral", "single", "tx-side", "tx-turns", "rx-side", "rx-turns", "ramp-us",
+                     "output", "section", "spacing"});
+    for (const char* flag : {"render", "scramble", "help", "cache"}) {
+        if (args.Flag(flag)) {
+            throw UsageError(std::string("unknown option --") + flag);
+        }
+    }
+    const std::string path = args.Positional(1, "PROJECT.prj");
+    const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
+                              args.RequiredInt("gate-count")};
+    const SoundingSettings sounding = SoundingSettingsFrom(args);
+    InversionSettings settings;
+    settings.layers = args.Int("layers", settings.layers);
+    settings.lateral = args.Flag("single") ? 0.0 : args.Double("lateral", 0.3);
+    const double spacing = args.Double("spacing", 5.0);
+    if (settings.layers < 2 || settings.layers > 200) {
+        throw ValueError("--layers: 2 to 200");
+    }
+    if (!(settings.lateral > 0.0) && !args.Flag("single")) {
+        throw ValueError("--lateral must be greater than 0 (--single inverts each point alone)");
+    }
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) {
+        throw ValueError("--spacing must be greater than 0");
+    }
+    if (args.Value("section") && args.Flag("all-lines")) {
+        throw UsageError("--section names one file; leave it out with --all-lines");
+    }
+    ProjectDocument doc(ui);
+    Load(doc, path);
+    const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
+    const auto output = args.Value("output");
+    const bool several = args.Flag("all-lines");
+    std::string csv, misfits;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const LineInversion inversion =
+            InvertLine(*lines[l], doc.sampleInterval, wanted, sounding, settings);
+        if (inversion.problem != GateProblem::None) {
+            throw ValueError(GateProblemText(inversion.problem));
+        }
+        const int number = lines[l]->lineNumber;
+        csv += InvertedModelCsv(inversion, l == 0, several ? &number : nullptr);
+        for (size_t p = 0; p < inversion.inverted.points.size(); ++p) {
+            const InvertedPoint& point = inversion.inverted.points[p];
+            misfits += "line " + std::to_string(number) + " point " +
+                       std::to_string(inversion.pointNumbers[p]) + " misfit " +
+                       (point.logResistivity.empty() ? "none" : Number(point.misfit)) + "\n";
+        }
+        if (const auto section = args.Value("section")) {
+            const Result written = WriteInvertedSection(*section, inversion, spacing);
+            if (written.code != ResultCode::Done) {
+                throw ProjectError("cannot write " + *section + " " + written.detail);
+            }
+        }
+    }
+    if (output) {
+        if (!ReplaceFileWith(*output, [&](std::FILE* f) {
+                return std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
+            })) {
+            throw ProjectError("cannot write " + *output);
+        }
+        std::cout << misfits;
+    } else {
+        std::cout << csv;
+        std::cerr << misfits;
+    }
     return 0;
 }
 
@@ -727,7 +804,7 @@ int Main(int argc, char** argv) {
         {"simulate", Simulate}, {"resave", Resave},
         {"raw-csv", RawCsv},    {"section", Section},
         {"gates", Gates},       {"sounding", SoundingCommand},
-        {"forward", Forward}};
+        {"forward", Forward},   {"invert", Invert}};
     const auto command = commands.find(words[0]);
     if (command == commands.end()) {
         std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;
@@ -741,7 +818,7 @@ int Main(int argc, char** argv) {
             }
         }
         return command->second(
-            Arguments(words, {"scramble", "help", "all-lines", "cache", "render"}), ui);
+            Arguments(words, {"scramble", "help", "all-lines", "cache", "render", "single"}), ui);
     } catch (const UsageError& e) {
         std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n" << kUsage;
         return 2;

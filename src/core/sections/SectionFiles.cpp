@@ -47,10 +47,10 @@ std::string Compute(const SectionInput& in, const SectionSettings& s, SectionTab
     return {};
 }
 
-using Rows = std::vector<std::array<double, 3>>;
+} // namespace
 
 // Every value written is a number: settings so large that a coordinate overflows are refused.
-Result WriteRows(const std::string& file, const Rows& rows, const char* format) {
+Result WriteSectionRows(const std::string& file, const SectionRows& rows, const char* format) {
     for (const auto& row : rows) {
         for (double v : row) {
             if (!std::isfinite(v)) {
@@ -67,8 +67,6 @@ Result WriteRows(const std::string& file, const Rows& rows, const char* format) 
     });
     return ok ? Result{} : Result{ResultCode::Failed, file};
 }
-
-} // namespace
 
 std::string RoofFloorFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
                               int32_t end) {
@@ -94,7 +92,7 @@ Result WriteRoofFloorSection(const SectionInput& in, SectionSettings& s) {
     if (!problem.empty()) {
         return {ResultCode::Refused, problem};
     }
-    Rows rows;
+    SectionRows rows;
     const size_t points = std::min(in.line->points.size(), resistivity.size());
     for (size_t i = 0; i < points; ++i) {
         const double x = static_cast<double>(in.line->points[i]->pointNumber) * s.pointSpacing;
@@ -102,7 +100,7 @@ Result WriteRoofFloorSection(const SectionInput& in, SectionSettings& s) {
             rows.push_back({x, -depth[i][j], resistivity[i][j]});
         }
     }
-    return WriteRows(s.sectionFile, rows, "%.4lf %.4lf %.4lf\r\n");
+    return WriteSectionRows(s.sectionFile, rows, "%.4lf %.4lf %.4lf\r\n");
 }
 
 Result WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
@@ -124,7 +122,7 @@ Result WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
     }
     std::optional<float> start;
     float end = 0.0f;
-    Rows rows;
+    SectionRows rows;
     size_t j = 0;
     for (int k = 0; k < kFanDirections; ++k) {
         if (!s.angleSelected[static_cast<size_t>(k)]) {
@@ -145,7 +143,7 @@ Result WriteAdvanceSection(const SectionInput& in, SectionSettings& s) {
         }
         ++j;
     }
-    Result outcome = WriteRows(s.sectionFile, rows, "%.4f %.4f %.4f\r\n");
+    Result outcome = WriteSectionRows(s.sectionFile, rows, "%.4f %.4f %.4f\r\n");
     if (outcome.code != ResultCode::Refused) {
         s.fanStartAngle = *start;
         s.fanEndAngle = end;

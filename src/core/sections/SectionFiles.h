@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 #include "sections/SectionComputation.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ std::string AdvanceFileName(const std::string& projectName, int32_t lineNumber, 
                             int32_t end);
 // The data file's name with ".bln" in place of its extension.
 std::string BoundaryFileName(const std::string& dataFile);
+
+// Writes "x y z" rows with the format given, each value a finite number (refused otherwise).
+using SectionRows = std::vector<std::array<double, 3>>;
+Result WriteSectionRows(const std::string& file, const SectionRows& rows, const char* format);
 
 // The roof/floor section: distance along the line (point number x spacing), minus the depth,
 // and the relative resistivity of every point and gate.

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "gates/TimeGates.h"
+#include "inversion/SoundingInversion.h"
+#include "physics/Sounding.h"
+#include "platform/Result.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+struct SurveyLine;
+
+// What an inversion takes of a sounding: its usable gates at the times of the curve samples
+// their values come from, with their standard errors, and the ramp.
+InversionData InversionDataOf(const Sounding& sounding);
+
+struct LineInversion {
+    GateProblem problem = GateProblem::None;
+    std::vector<int> pointNumbers; // of the line, in its order
+    InvertedLine inverted;         // one point per point of the line
+};
+
+// The line's soundings at the gates the preprocessing computes for it, inverted as the
+// settings say (their space and loops are the sounding settings').
+LineInversion InvertLine(const SurveyLine& line, int32_t sampleInterval, const GateSettings& gates,
+                         const SoundingSettings& sounding, InversionSettings settings,
+                         const std::function<bool()>& cancelled = {},
+                         const std::function<void(double)>& progress = {});
+
+// The model CSV "point,top_m,bottom_m,rho_ohmm,above_doi", one row per layer of each inverted
+// point (bottom empty for the last layer; above_doi 1 where the layer's middle, or the last
+// layer's top, lies above the point's depth of investigation); with `line`, a first column
+// "line" for tables of several lines.
+std::string InvertedModelCsv(const LineInversion& inversion, bool withHeader,
+                             const int* line = nullptr);
+
+// The section data file of an inversion: x along the line (spacing metres between points),
+// y the depth of each layer's middle negated (the last layer at its top plus the layer above's
+// thickness), z the resistivity in ohm-m; points without a model are left out.
+Result WriteInvertedSection(const std::string& file, const LineInversion& inversion,
+                            double spacing);
+
+} // namespace orvex
