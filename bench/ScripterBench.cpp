@@ -176,7 +176,7 @@ bool Prepare(BenchData& d) {
                       d.dataFile.string(),
                       "-R" + Number(g.xlo) + "/" + Number(g.xhi) + "/" + Number(g.ylo) + "/" +
                           Number(g.yhi),
-                      "-I" + std::to_string(g.nx) + "+n/" + std::to_string(g.ny) + "+n",
+                      "-I" + Number(g.Dx()) + "/" + Number(g.Dy()),
                       "-G" + (d.folder / "gmt.nc").string(),
                       "-V0"};
     return true;
