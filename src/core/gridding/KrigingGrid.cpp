@@ -126,6 +126,39 @@ public:
         std::sort_heap(out.begin(), out.end());
     }
 
+    // The same k nearest points when at least k points lie within the squared distance `bound`
+    // of q (as the nearest points of a node close by do): every point within it is looked at,
+    // and the k nearest kept, the nearest first and the farthest last, the rest in no order.
+    void NearestWithin(const PlanePoint& q, size_t k, double bound,
+                       std::vector<std::pair<double, uint32_t>>& out) const {
+        out.clear();
+        const double r = std::sqrt(bound) * (1 + 1e-12);
+        const int i0 = std::clamp(static_cast<int>((q.x - r) / cw_), 0, cx_ - 1);
+        const int i1 = std::clamp(static_cast<int>((q.x + r) / cw_), 0, cx_ - 1);
+        const int j0 = std::clamp(static_cast<int>((q.y - r) / ch_), 0, cy_ - 1);
+        const int j1 = std::clamp(static_cast<int>((q.y + r) / ch_), 0, cy_ - 1);
+        for (int j = j0; j <= j1; ++j) {
+            const size_t row = static_cast<size_t>(j) * cx_;
+            for (uint32_t n = start_[row + i0]; n < start_[row + i1 + 1]; ++n) {
+                const uint32_t index = order_[n];
+                const double dx = points_[index].x - q.x, dy = points_[index].y - q.y;
+                const double d = dx * dx + dy * dy;
+                if (d <= bound) {
+                    out.push_back({d, index});
+                }
+            }
+        }
+        if (out.size() > k) {
+            std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k - 1),
+                             out.end());
+            out.resize(k);
+        }
+        if (out.size() > 1) {
+            std::iter_swap(out.begin(), std::min_element(out.begin(), out.end()));
+            std::iter_swap(out.end() - 1, std::max_element(out.begin() + 1, out.end()));
+        }
+    }
+
 private:
     size_t Cell(const PlanePoint& p) const {
         const int i = std::clamp(static_cast<int>(p.x / cw_), 0, cx_ - 1);
@@ -357,7 +390,27 @@ private:
 
     // v = L^-1 v for the first n rows, column by column.
     void ForwardSolve(size_t n, double* v) const {
-        for (size_t j = 0; j < n; ++j) {
+        size_t j = 0;
+        // Four columns at a time, each row of v taking them in the same order as one at a time.
+        for (; j + 4 <= n; j += 4) {
+            const double* c0 = &l_[j * capacity_];
+            const double* c1 = c0 + capacity_;
+            const double* c2 = c1 + capacity_;
+            const double* c3 = c2 + capacity_;
+            const double w0 = v[j] / c0[j];
+            const double w1 = (v[j + 1] - w0 * c0[j + 1]) / c1[j + 1];
+            const double w2 = (v[j + 2] - w0 * c0[j + 2] - w1 * c1[j + 2]) / c2[j + 2];
+            const double w3 =
+                (v[j + 3] - w0 * c0[j + 3] - w1 * c1[j + 3] - w2 * c2[j + 3]) / c3[j + 3];
+            v[j] = w0;
+            v[j + 1] = w1;
+            v[j + 2] = w2;
+            v[j + 3] = w3;
+            for (size_t i = j + 4; i < n; ++i) {
+                v[i] = v[i] - w0 * c0[i] - w1 * c1[i] - w2 * c2[i] - w3 * c3[i];
+            }
+        }
+        for (; j < n; ++j) {
             const double* column = &l_[j * capacity_];
             const double w = v[j] / column[j];
             v[j] = w;
@@ -424,7 +477,7 @@ Grid BlankGrid(const Extent& e, double unit, int longSideNodes) {
 
 // A system is factored anew after at most this many nodes of updates, which keeps the rounding
 // of the updates from adding up, and whenever that costs less than the updates would.
-constexpr int kMostUpdatedNodes = 24;
+constexpr int kMostUpdatedNodes = 8;
 
 // What one thread keeps while it estimates rows of nodes with their nearest points.
 class RowEstimator {
@@ -442,7 +495,25 @@ public:
 
     // A new row starts from a new factorisation, so that every row comes out the same whichever
     // thread estimates it and whatever it did before.
-    void StartRow() { valid_ = false; }
+    void StartRow() {
+        valid_ = false;
+        nearest.clear();
+    }
+
+    // The squared distance from q that holds the last node's nearest points, and with them at
+    // least as many as q needs; false when there is no last node in this row.
+    bool Bound(const PlanePoint& q, double& bound) const {
+        if (nearest.empty()) {
+            return false;
+        }
+        const std::vector<PlanePoint>& at = system_.Points();
+        bound = 0.0;
+        for (const auto& n : nearest) {
+            const double dx = at[n.second].x - q.x, dy = at[n.second].y - q.y;
+            bound = std::max(bound, dx * dx + dy * dy);
+        }
+        return true;
+    }
 
     // Brings the system to the node's nearest points; false when it is singular.
     bool Fit(const PlanePoint& q) {
@@ -483,7 +554,7 @@ public:
             for (size_t r = 0; r < removed_.size(); ++r) {
                 const double tail =
                     m - static_cast<double>(removed_.size() - r) - static_cast<double>(removed_[r]);
-                updateCost += 1.5 * tail * tail;
+                updateCost += 2 * tail * tail;
             }
             const double k = static_cast<double>(nearest.size());
             refactor = updateCost > k * k * k / 6 + 5 * k * k;
@@ -574,12 +645,17 @@ bool EstimateNodes(Grid& grid, const Extent& e, const ScaledData& d,
     const auto estimateRows = [&](RowEstimator& estimator) {
         for (int j; (j = nextRow++) < grid.ny;) {
             estimator.StartRow();
+            double bound = 0.0;
             for (int i = 0; i < grid.nx; ++i) {
                 const PlanePoint q{(grid.X(i) - e.xlo) / unit, (grid.Y(j) - e.ylo) / unit};
                 if (!InsideHull(hull, q, kHullTolerance)) {
                     continue;
                 }
-                search.Nearest(q, global ? 1 : k, estimator.nearest);
+                if (global || !estimator.Bound(q, bound)) {
+                    search.Nearest(q, global ? 1 : k, estimator.nearest);
+                } else {
+                    search.NearestWithin(q, k, bound, estimator.nearest);
+                }
                 double& node = grid.z[static_cast<size_t>(j) * grid.nx + i];
                 if (estimator.nearest.front().first <= kOnPointTolerance * kOnPointTolerance) {
                     node = d.merged[estimator.nearest.front().second].z;
