@@ -1,5 +1,6 @@
 #include "SectionImage.h"
 
+#include "PngEncoder.h"
 #include "platform/FileBytes.h"
 
 #include <QBuffer>
@@ -28,6 +29,8 @@
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
+#include <system_error>
+#include <thread>
 
 namespace orvex {
 
@@ -41,9 +44,6 @@ constexpr double kLongSide = 900.0;
 constexpr double kMostStretch = 8.0;
 // The PNG holds twice as many pixels as the layout, for sharp lines and text.
 constexpr int kPngScale = 2;
-// Qt's PNG quality 80 is zlib's fastest level: twice as fast as the default for a file a tenth
-// larger, since the bands are large areas of one colour.
-constexpr int kPngQuality = 80;
 // Contour lines follow the bilinear surface over this many steps per grid cell.
 constexpr int kContourStepsPerCell = 4;
 
@@ -505,14 +505,19 @@ bool WriteImages(QwtPlot& plot, QSize page, const ScripterScript& script,
                  std::string& error) {
     QImage image = PageImage(page, kPngScale);
     Render(plot, image);
-    QByteArray pngBytes;
-    QBuffer pngBuffer(&pngBytes);
-    if (!pngBuffer.open(QIODevice::WriteOnly) ||
-        !image.convertToFormat(QImage::Format_RGB32).save(&pngBuffer, "PNG", kPngQuality) ||
-        !WriteFileDurably(
-            png, std::string_view(pngBytes.constData(), static_cast<size_t>(pngBytes.size())))) {
-        error = "无法写入图像文件: " + png.string();
-        return false;
+    // The PNG is packed and written while the SVG is drawn.
+    bool pngWritten = false;
+    const auto writePng = [&image, &png, &pngWritten] {
+        const QByteArray bytes = EncodePng(image);
+        pngWritten = !bytes.isEmpty() &&
+                     WriteFileDurably(png, std::string_view(bytes.constData(),
+                                                            static_cast<size_t>(bytes.size())));
+    };
+    std::thread pngWriter;
+    try {
+        pngWriter = std::thread(writePng);
+    } catch (const std::system_error&) {
+        writePng();
     }
 
     QByteArray svgBytes;
@@ -524,7 +529,15 @@ bool WriteImages(QwtPlot& plot, QSize page, const ScripterScript& script,
     generator.setViewBox(QRect(QPoint(0, 0), page));
     generator.setResolution(96);
     generator.setTitle(QString::fromStdString(script.title));
-    if (!Render(plot, generator) ||
+    const bool svgDrawn = Render(plot, generator);
+    if (pngWriter.joinable()) {
+        pngWriter.join();
+    }
+    if (!pngWritten) {
+        error = "无法写入图像文件: " + png.string();
+        return false;
+    }
+    if (!svgDrawn ||
         !WriteFileDurably(
             svg, std::string_view(svgBytes.constData(), static_cast<size_t>(svgBytes.size())))) {
         error = "无法写入图像文件: " + svg.string();
