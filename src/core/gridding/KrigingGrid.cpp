@@ -202,8 +202,8 @@ class CovarianceSystem {
 public:
     CovarianceSystem(const std::vector<PlanePoint>& at, const std::vector<double>& values,
                      size_t capacity)
-        : at_(at), values_(values), capacity_(capacity), l_(capacity * capacity), y_(capacity),
-          u_(capacity), a_(capacity), column_(capacity) {
+        : at_(at), values_(values), capacity_(capacity), l_(capacity * capacity), xs_(capacity),
+          ys_(capacity), y_(capacity), u_(capacity), a_(capacity), column_(capacity) {
         members_.reserve(capacity);
     }
 
@@ -216,19 +216,18 @@ public:
         members_ = order;
         const size_t n = members_.size();
         double reach = 0.0;
-        for (uint32_t m : members_) {
-            reach = std::max(reach, Distance(at_[m], at_[members_[0]]));
+        for (size_t i = 0; i < n; ++i) {
+            xs_[i] = at_[members_[i]].x;
+            ys_[i] = at_[members_[i]].y;
+            reach = std::max(reach, Distance(at_[members_[i]], at_[members_[0]]));
         }
         // c at least the set's diameter; larger only when that is not enough.
         for (double c = 2 * std::max(reach, 1e-300); c < 1e300; c *= 16) {
             c_ = c;
             for (size_t j = 0; j < n; ++j) {
                 double* column = &l_[j * capacity_];
-                const PlanePoint& pj = at_[members_[j]];
                 column[j] = c;
-                for (size_t i = j + 1; i < n; ++i) {
-                    column[i] = c - Distance(at_[members_[i]], pj);
-                }
+                FillCovariances(j + 1, n, at_[members_[j]], column);
             }
             if (Cholesky(n)) {
                 for (size_t i = 0; i < n; ++i) {
@@ -267,6 +266,8 @@ public:
             double* to = &l_[j * capacity_];
             std::copy(from + j + 1, from + n, to + j);
         }
+        std::copy(xs_.begin() + position + 1, xs_.begin() + n, xs_.begin() + position);
+        std::copy(ys_.begin() + position + 1, ys_.begin() + n, ys_.begin() + position);
         std::copy(y_.begin() + position + 1, y_.begin() + n, y_.begin() + position);
         std::copy(u_.begin() + position + 1, u_.begin() + n, u_.begin() + position);
         members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(position));
@@ -297,9 +298,7 @@ public:
         const size_t n = members_.size();
         double* row = column_.data();
         const PlanePoint& p = at_[point];
-        for (size_t i = 0; i < n; ++i) {
-            row[i] = c_ - Distance(at_[members_[i]], p);
-        }
+        FillCovariances(0, n, p, row);
         ForwardSolve(n, row);
         double pivot = c_, ly = 0.0, lu = 0.0;
         for (size_t i = 0; i < n; ++i) {
@@ -316,6 +315,8 @@ public:
             l_[j * capacity_ + n] = row[j];
         }
         l_[n * capacity_ + n] = d;
+        xs_[n] = p.x;
+        ys_[n] = p.y;
         y_[n] = (values_[point] - ly) / d;
         u_[n] = (1.0 - lu) / d;
         members_.push_back(point);
@@ -354,7 +355,8 @@ public:
     double Estimate(const PlanePoint& q) const {
         double sum = b_;
         for (size_t i = 0; i < members_.size(); ++i) {
-            sum += a_[i] * Distance(at_[members_[i]], q);
+            const double dx = xs_[i] - q.x, dy = ys_[i] - q.y;
+            sum += a_[i] * std::sqrt(dx * dx + dy * dy);
         }
         return sum;
     }
@@ -363,6 +365,15 @@ private:
     static double Distance(const PlanePoint& a, const PlanePoint& b) {
         const double dx = a.x - b.x, dy = a.y - b.y;
         return std::sqrt(dx * dx + dy * dy);
+    }
+
+    // out[i] = c - |member i - p| for the members [first, last), from their coordinates side by
+    // side, which vectorises.
+    void FillCovariances(size_t first, size_t last, const PlanePoint& p, double* out) const {
+        for (size_t i = first; i < last; ++i) {
+            const double dx = xs_[i] - p.x, dy = ys_[i] - p.y;
+            out[i] = c_ - std::sqrt(dx * dx + dy * dy);
+        }
     }
 
     // In place, column by column; false at a pivot too small against c.
@@ -424,7 +435,8 @@ private:
     const std::vector<double>& values_;
     size_t capacity_;
     std::vector<uint32_t> members_;
-    std::vector<double> l_; // column-major, capacity_ rows per column, lower triangle used
+    std::vector<double> l_;       // column-major, capacity_ rows per column, lower triangle used
+    std::vector<double> xs_, ys_; // the members' coordinates
     std::vector<double> y_, u_, a_, column_;
     double c_ = 1.0, b_ = 0.0;
     bool solved_ = false;
