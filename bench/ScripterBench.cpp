@@ -1,18 +1,21 @@
-// The section image stand-in against gdal_grid's linear interpolation, on the same data and the
-// same grid in the same run.
+// The section renderer against two gridders a user could run instead, on the same data and the
+// same grid in the same run: GMT's "gmt surface" (minimum curvature) and "gdal_grid -a linear".
 //
 // The data is a roof/floor section as the export writes it: 200 points 5 m apart, 24 gates each
-// at depths growing from about 8 m to 150 m (a little different from point to point), values of
-// a smooth field with some noise between 10 and 95: 4800 lines of "x y z". It is gridded at the
-// default grid (100 nodes along the line, the same spacing downwards):
+// at depths growing from about 8 m to 610 m (a little different from point to point), values of
+// a smooth field with some noise: 4800 lines of "x y z". It is gridded at the default grid (100
+// nodes along the line, the same spacing downwards: 100 x 61 nodes):
 //   BM_ReadAndGrid     reading the file and kriging it (64 nearest points per node), in process
 //   BM_Draw            drawing the grid as PNG and SVG, in process
-//   BM_Scripter        the whole stand-in as the program runs it: "Scripter -x <script>", which
+//   BM_Scripter        the whole renderer as the program runs it: "Scripter -x <script>", which
 //                      reads, grids, writes the .grd and draws the .png and .svg
+//   BM_GmtSurface      "gmt surface" on the same data file and the same nodes, writing a netCDF
+//                      grid; skipped with a note when gmt is missing (Debian package gmt)
 //   BM_GdalGridLinear  "gdal_grid -a linear" on the same values (as CSV) and the same nodes,
-//                      writing a GeoTIFF; skipped with a message when gdal_grid is missing
-// Both programs are started without a shell and timed from start to end (wall clock). There are
-// no timing assertions: the numbers are for reading, from a Release build.
+//                      writing a GeoTIFF; skipped with a note when gdal_grid is missing (gdal-bin)
+// Every program is started without a shell and timed from start to end (wall clock); the last
+// lines printed put the median whole-process times side by side. There are no timing
+// assertions: the numbers are for reading, from a Release build.
 #include "SectionImage.h"
 #include "formats/SectionData.h"
 #include "gridding/KrigingGrid.h"
@@ -22,12 +25,15 @@
 #include "surfer/SurferScripts.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -47,11 +53,29 @@ struct BenchData {
     orvex::ScripterScript parsed;
     orvex::Grid grid;
     std::vector<orvex::PlanePoint> hull;
-    std::optional<fs::path> gdalGrid;
-    std::vector<std::string> gdalArguments;
+    std::optional<fs::path> gdalGrid, gmt;
+    std::vector<std::string> gdalArguments, gmtArguments;
 };
 
 BenchData* g_data = nullptr;
+
+// Every whole-process run's wall-clock time, in milliseconds, by program.
+std::map<std::string, std::vector<double>> g_runs;
+
+// Runs a program as the benchmark's iteration and keeps its time; false when it failed.
+bool TimedRun(const std::string& name, const fs::path& program,
+              const std::vector<std::string>& arguments) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = orvex::RunAndWait(program, arguments, g_data->folder);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    g_runs[name].push_back(took.count());
+    return status == 0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 void WriteText(const fs::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -89,9 +113,9 @@ bool Prepare(BenchData& d) {
     for (int i = 0; i < kPoints; ++i) {
         const double x = 5.0 * (i + 1);
         for (int j = 0; j < kGates; ++j) {
-            const double depth = 8.0 * std::pow(1.133, j) * (1 + 0.08 * std::sin(i / 9.0));
-            const double z = 52.5 + 30 * std::sin(x / 120) * std::cos(depth / 40) +
-                             8 * std::sin(x / 37 + depth / 25) + noise(random);
+            const double depth = 8.0 * std::pow(1.2035, j) * (1 + 0.08 * std::sin(i / 9.0));
+            const double z = 52.5 + 30 * std::sin(x / 120) * std::cos(depth / 90) +
+                             8 * std::sin(x / 37 + depth / 50) + noise(random);
             char line[96];
             std::snprintf(line, sizeof line, "%.4f %.4f %.4f\r\n", x, -depth, z);
             dat += line;
@@ -146,6 +170,15 @@ bool Prepare(BenchData& d) {
                        "section",
                        (d.folder / "section.vrt").string(),
                        (d.folder / "gdal.tif").string()};
+    // gmt surface on the section data file itself, gridline-registered on our nodes.
+    d.gmt = OnPath("gmt");
+    d.gmtArguments = {"surface",
+                      d.dataFile.string(),
+                      "-R" + Number(g.xlo) + "/" + Number(g.xhi) + "/" + Number(g.ylo) + "/" +
+                          Number(g.yhi),
+                      "-I" + Number(g.Dx()) + "/" + Number(g.Dy()),
+                      "-G" + (d.folder / "gmt.nc").string(),
+                      "-V0"};
     return true;
 }
 
@@ -175,8 +208,7 @@ BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond);
 
 void BM_Scripter(benchmark::State& state) {
     for (auto _ : state) {
-        if (orvex::RunAndWait(ORVEX_SCRIPTER, {"-x", g_data->script.string()}, g_data->folder) !=
-            0) {
+        if (!TimedRun("Scripter", ORVEX_SCRIPTER, {"-x", g_data->script.string()})) {
             state.SkipWithError("Scripter failed");
             break;
         }
@@ -184,13 +216,27 @@ void BM_Scripter(benchmark::State& state) {
 }
 BENCHMARK(BM_Scripter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_GmtSurface(benchmark::State& state) {
+    if (!g_data->gmt) {
+        state.SkipWithError("gmt not found (Debian package gmt): no comparison");
+        return;
+    }
+    for (auto _ : state) {
+        if (!TimedRun("gmt surface", *g_data->gmt, g_data->gmtArguments)) {
+            state.SkipWithError("gmt surface failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_GmtSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_GdalGridLinear(benchmark::State& state) {
     if (!g_data->gdalGrid) {
         state.SkipWithError("gdal_grid not found (Debian package gdal-bin): no comparison");
         return;
     }
     for (auto _ : state) {
-        if (orvex::RunAndWait(*g_data->gdalGrid, g_data->gdalArguments, g_data->folder) != 0) {
+        if (!TimedRun("gdal_grid", *g_data->gdalGrid, g_data->gdalArguments)) {
             state.SkipWithError("gdal_grid failed");
             break;
         }
@@ -213,11 +259,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_data = &data;
-    std::fprintf(stderr, "section: %d points x %d gates, grid %d x %d nodes, gdal_grid: %s\n",
-                 kPoints, kGates, data.grid.nx, data.grid.ny,
-                 data.gdalGrid ? data.gdalGrid->c_str() : "not found");
+    std::fprintf(
+        stderr, "section: %d points x %d gates, grid %d x %d nodes, gmt: %s, gdal_grid: %s\n",
+        kPoints, kGates, data.grid.nx, data.grid.ny, data.gmt ? data.gmt->c_str() : "not found",
+        data.gdalGrid ? data.gdalGrid->c_str() : "not found");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The whole processes side by side: the renderer's time against each peer's.
+    if (g_runs.count("Scripter")) {
+        const double ours = Median(g_runs["Scripter"]);
+        std::printf("whole process (median wall clock): Scripter %.1f ms\n", ours);
+        for (const char* peer : {"gmt surface", "gdal_grid"}) {
+            if (g_runs.count(peer)) {
+                const double theirs = Median(g_runs[peer]);
+                std::printf("  %-12s %.1f ms: Scripter takes %.2f x its time\n", peer, theirs,
+                            ours / theirs);
+            } else {
+                std::printf("  %-12s not run (not installed or not selected)\n", peer);
+            }
+        }
+    }
     std::error_code ec;
     fs::remove_all(data.folder, ec);
     return 0;

@@ -1,5 +1,6 @@
 #include "SectionImage.h"
 
+#include "PngEncoder.h"
 #include "platform/FileBytes.h"
 
 #include <QBuffer>
@@ -28,6 +29,8 @@
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
+#include <system_error>
+#include <thread>
 
 namespace orvex {
 
@@ -170,14 +173,19 @@ public:
         setInterval(Qt::ZAxis, z);
     }
 
-    // Images are drawn row by row in one thread: the hull's stretch of the row is found once.
+    // Images are drawn row by row, a band of rows in each thread: the hull's stretch of the row
+    // is found once in each.
     double value(double x, double y) const override {
         if (hull_) {
-            if (y != spanY_) {
-                spanY_ = y;
-                span_ = hull_->Span(y);
+            thread_local const GridRaster* spanOf = nullptr;
+            thread_local double spanY = 0.0;
+            thread_local std::pair<double, double> span;
+            if (spanOf != this || y != spanY) {
+                spanOf = this;
+                spanY = y;
+                span = hull_->Span(y);
             }
-            if (x < span_.first || x > span_.second) {
+            if (x < span.first || x > span.second) {
                 return std::nan("");
             }
         }
@@ -197,8 +205,6 @@ private:
     std::vector<double> values_;
     const HullShape* hull_;
     double dx_, dy_;
-    mutable double spanY_ = std::nan("");
-    mutable std::pair<double, double> span_;
 };
 
 // Segments (pairs of points) joined into polylines where their ends meet (within `tolerance`).
@@ -404,7 +410,7 @@ SectionSpectrogram* AddBands(QwtPlot& plot, const Grid& grid, const GridRaster& 
                               (grid.ny - 1) * kContourStepsPerCell + 1);
     auto* spectrogram = new SectionSpectrogram(lineData, shape, contourRaster);
     spectrogram->setRenderHint(QwtPlotItem::RenderAntialiased, true);
-    spectrogram->setRenderThreadCount(1); // the image data keeps the row it is on
+    spectrogram->setRenderThreadCount(0); // a band of rows on each core
     spectrogram->setData(imageData);
     spectrogram->setColorMap(BandColours(levels));
     spectrogram->setDisplayMode(QwtPlotSpectrogram::ImageMode, true);
@@ -499,14 +505,19 @@ bool WriteImages(QwtPlot& plot, QSize page, const ScripterScript& script,
                  std::string& error) {
     QImage image = PageImage(page, kPngScale);
     Render(plot, image);
-    QByteArray pngBytes;
-    QBuffer pngBuffer(&pngBytes);
-    if (!pngBuffer.open(QIODevice::WriteOnly) ||
-        !image.convertToFormat(QImage::Format_RGB32).save(&pngBuffer, "PNG") ||
-        !WriteFileDurably(
-            png, std::string_view(pngBytes.constData(), static_cast<size_t>(pngBytes.size())))) {
-        error = "无法写入图像文件: " + png.string();
-        return false;
+    // The PNG is packed and written while the SVG is drawn.
+    bool pngWritten = false;
+    const auto writePng = [&image, &png, &pngWritten] {
+        const QByteArray bytes = EncodePng(image);
+        pngWritten = !bytes.isEmpty() &&
+                     WriteFileDurably(png, std::string_view(bytes.constData(),
+                                                            static_cast<size_t>(bytes.size())));
+    };
+    std::thread pngWriter;
+    try {
+        pngWriter = std::thread(writePng);
+    } catch (const std::system_error&) {
+        writePng();
     }
 
     QByteArray svgBytes;
@@ -518,7 +529,15 @@ bool WriteImages(QwtPlot& plot, QSize page, const ScripterScript& script,
     generator.setViewBox(QRect(QPoint(0, 0), page));
     generator.setResolution(96);
     generator.setTitle(QString::fromStdString(script.title));
-    if (!Render(plot, generator) ||
+    const bool svgDrawn = Render(plot, generator);
+    if (pngWriter.joinable()) {
+        pngWriter.join();
+    }
+    if (!pngWritten) {
+        error = "无法写入图像文件: " + png.string();
+        return false;
+    }
+    if (!svgDrawn ||
         !WriteFileDurably(
             svg, std::string_view(svgBytes.constData(), static_cast<size_t>(svgBytes.size())))) {
         error = "无法写入图像文件: " + svg.string();

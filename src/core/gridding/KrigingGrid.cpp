@@ -2,12 +2,16 @@
 
 #include "services/Messages.h"
 
-#include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace orvex {
@@ -81,7 +85,8 @@ public:
 
     // The k nearest points of (x, y) as (squared distance, index), nearest first; ties go to
     // the lower index so that the choice does not depend on the order of the search.
-    void Nearest(const PlanePoint& q, size_t k, std::vector<std::pair<double, uint32_t>>& out) {
+    void Nearest(const PlanePoint& q, size_t k,
+                 std::vector<std::pair<double, uint32_t>>& out) const {
         out.clear();
         const int qi = std::clamp(static_cast<int>(q.x / cw_), 0, cx_ - 1);
         const int qj = std::clamp(static_cast<int>(q.y / ch_), 0, cy_ - 1);
@@ -121,6 +126,39 @@ public:
         std::sort_heap(out.begin(), out.end());
     }
 
+    // The same k nearest points when at least k points lie within the squared distance `bound`
+    // of q (as the nearest points of a node close by do): every point within it is looked at,
+    // and the k nearest kept, the nearest first and the farthest last, the rest in no order.
+    void NearestWithin(const PlanePoint& q, size_t k, double bound,
+                       std::vector<std::pair<double, uint32_t>>& out) const {
+        out.clear();
+        const double r = std::sqrt(bound) * (1 + 1e-12);
+        const int i0 = std::clamp(static_cast<int>((q.x - r) / cw_), 0, cx_ - 1);
+        const int i1 = std::clamp(static_cast<int>((q.x + r) / cw_), 0, cx_ - 1);
+        const int j0 = std::clamp(static_cast<int>((q.y - r) / ch_), 0, cy_ - 1);
+        const int j1 = std::clamp(static_cast<int>((q.y + r) / ch_), 0, cy_ - 1);
+        for (int j = j0; j <= j1; ++j) {
+            const size_t row = static_cast<size_t>(j) * cx_;
+            for (uint32_t n = start_[row + i0]; n < start_[row + i1 + 1]; ++n) {
+                const uint32_t index = order_[n];
+                const double dx = points_[index].x - q.x, dy = points_[index].y - q.y;
+                const double d = dx * dx + dy * dy;
+                if (d <= bound) {
+                    out.push_back({d, index});
+                }
+            }
+        }
+        if (out.size() > k) {
+            std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k - 1),
+                             out.end());
+            out.resize(k);
+        }
+        if (out.size() > 1) {
+            std::iter_swap(out.begin(), std::min_element(out.begin(), out.end()));
+            std::iter_swap(out.end() - 1, std::max_element(out.begin() + 1, out.end()));
+        }
+    }
+
 private:
     size_t Cell(const PlanePoint& p) const {
         const int i = std::clamp(static_cast<int>(p.x / cw_), 0, cx_ - 1);
@@ -148,55 +186,260 @@ private:
     std::vector<uint32_t> start_, order_;
 };
 
-// The kriging system of some data points in dual form: the estimate at a place is
-// sum(w[i] * slope * |place - point i|) + w[n], one pass over the points per node.
-class DualKriging {
+// The kriging system of a set of data points in covariance form, factored as L L^T and kept up
+// to date as points leave the set and join it, so that neighbouring nodes, whose nearest points
+// differ in a few, need not factor it anew.
+//
+// With the linear variogram g(h) = h (its slope does not change the estimate) the dual system of
+// ordinary kriging is
+//     G a + b 1 = z,   1^T a = 0,   G_ij = |p_i - p_j|,
+// and the estimate at q is sum a_i |q - p_i| + b. Since 1^T a = 0, G a = -K a for the covariance
+// K = c 1 1^T - G, which is positive definite once c is large against the set's extent. Then
+//     a = K^-1 (b 1 - z),   b = 1^T K^-1 z / 1^T K^-1 1,
+// and with K = L L^T, y = L^-1 z and u = L^-1 1: b = u.y / u.u and a = L^-T (b u - y).
+// y and u are carried through every change of L as two more rows below it would be.
+class CovarianceSystem {
 public:
-    // False when the system is singular.
-    bool Solve(const std::vector<PlanePoint>& points, const std::vector<double>& values,
-               const std::vector<uint32_t>& chosen, double slope) {
-        const Eigen::Index n = static_cast<Eigen::Index>(chosen.size());
-        matrix_.resize(n + 1, n + 1);
-        rhs_.resize(n + 1);
-        for (Eigen::Index i = 0; i < n; ++i) {
-            const PlanePoint& a = points[chosen[static_cast<size_t>(i)]];
-            matrix_(i, i) = 0.0;
-            for (Eigen::Index j = i + 1; j < n; ++j) {
-                const PlanePoint& b = points[chosen[static_cast<size_t>(j)]];
-                const double dx = a.x - b.x, dy = a.y - b.y;
-                matrix_(i, j) = matrix_(j, i) = slope * std::sqrt(dx * dx + dy * dy);
-            }
-            matrix_(i, n) = matrix_(n, i) = 1.0;
-            rhs_(i) = values[chosen[static_cast<size_t>(i)]];
-        }
-        matrix_(n, n) = 0.0;
-        rhs_(n) = 0.0;
-        lu_.compute(matrix_);
-        // A pivot this much smaller than the largest marks a singular system.
-        const auto pivots = lu_.matrixLU().diagonal().cwiseAbs();
-        if (!(pivots.minCoeff() > pivots.maxCoeff() * kSingularPivot)) {
-            return false;
-        }
-        weights_ = lu_.solve(rhs_);
-        return weights_.allFinite();
+    CovarianceSystem(const std::vector<PlanePoint>& at, const std::vector<double>& values,
+                     size_t capacity)
+        : at_(at), values_(values), capacity_(capacity), l_(capacity * capacity), xs_(capacity),
+          ys_(capacity), y_(capacity), u_(capacity), a_(capacity), column_(capacity) {
+        members_.reserve(capacity);
     }
 
-    double Estimate(const std::vector<PlanePoint>& points, const std::vector<uint32_t>& chosen,
-                    const PlanePoint& q, double slope) const {
-        const Eigen::Index n = static_cast<Eigen::Index>(chosen.size());
-        double sum = weights_(n);
-        for (Eigen::Index i = 0; i < n; ++i) {
-            const PlanePoint& p = points[chosen[static_cast<size_t>(i)]];
-            const double dx = p.x - q.x, dy = p.y - q.y;
-            sum += weights_(i) * slope * std::sqrt(dx * dx + dy * dy);
+    const std::vector<uint32_t>& Members() const { return members_; }
+    const std::vector<PlanePoint>& Points() const { return at_; }
+
+    // Factors the system of these points, in this order, from scratch; false when it is
+    // singular.
+    bool Factor(const std::vector<uint32_t>& order) {
+        members_ = order;
+        const size_t n = members_.size();
+        double reach = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            xs_[i] = at_[members_[i]].x;
+            ys_[i] = at_[members_[i]].y;
+            reach = std::max(reach, Distance(at_[members_[i]], at_[members_[0]]));
+        }
+        // c at least the set's diameter; larger only when that is not enough.
+        for (double c = 2 * std::max(reach, 1e-300); c < 1e300; c *= 16) {
+            c_ = c;
+            for (size_t j = 0; j < n; ++j) {
+                double* column = &l_[j * capacity_];
+                column[j] = c;
+                FillCovariances(j + 1, n, at_[members_[j]], column);
+            }
+            if (Cholesky(n)) {
+                for (size_t i = 0; i < n; ++i) {
+                    y_[i] = values_[members_[i]];
+                    u_[i] = 1.0;
+                }
+                ForwardSolve(n, y_.data());
+                ForwardSolve(n, u_.data());
+                return true;
+            }
+            if (reach == 0.0) {
+                break;
+            }
+        }
+        members_.clear();
+        return false;
+    }
+
+    // Takes out the point at this position: the columns after it are rotated into the place of
+    // its row.
+    void Remove(size_t position) {
+        const size_t n = members_.size();
+        // Its column below the diagonal, and its parts of y and u, are what the rest must take up.
+        double* x = column_.data();
+        const double* gone = &l_[position * capacity_];
+        const size_t tail = n - 1 - position;
+        std::copy(gone + position + 1, gone + n, x);
+        double xy = y_[position], xu = u_[position];
+        // Its row out of the columns before it, its column out of the matrix.
+        for (size_t j = 0; j < position; ++j) {
+            double* column = &l_[j * capacity_];
+            std::copy(column + position + 1, column + n, column + position);
+        }
+        for (size_t j = position; j + 1 < n; ++j) {
+            const double* from = &l_[(j + 1) * capacity_];
+            double* to = &l_[j * capacity_];
+            std::copy(from + j + 1, from + n, to + j);
+        }
+        std::copy(xs_.begin() + position + 1, xs_.begin() + n, xs_.begin() + position);
+        std::copy(ys_.begin() + position + 1, ys_.begin() + n, ys_.begin() + position);
+        std::copy(y_.begin() + position + 1, y_.begin() + n, y_.begin() + position);
+        std::copy(u_.begin() + position + 1, u_.begin() + n, u_.begin() + position);
+        members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(position));
+        // The trailing block absorbs x x^T by rotations, which y and u follow.
+        for (size_t k = 0; k < tail; ++k) {
+            const size_t d = position + k;
+            double* column = &l_[d * capacity_];
+            const double r = std::sqrt(column[d] * column[d] + x[k] * x[k]);
+            const double cs = column[d] / r, sn = x[k] / r;
+            column[d] = r;
+            for (size_t i = k + 1; i < tail; ++i) {
+                const double lv = column[position + i], xv = x[i];
+                column[position + i] = cs * lv + sn * xv;
+                x[i] = cs * xv - sn * lv;
+            }
+            const double yv = y_[d], uv = u_[d];
+            y_[d] = cs * yv + sn * xy;
+            xy = cs * xy - sn * yv;
+            u_[d] = cs * uv + sn * xu;
+            xu = cs * xu - sn * uv;
+        }
+        solved_ = false;
+    }
+
+    // Adds a point at the end; false when the system would be singular (or the offset too small
+    // for it), and then the system must be factored anew.
+    bool Append(uint32_t point) {
+        const size_t n = members_.size();
+        double* row = column_.data();
+        const PlanePoint& p = at_[point];
+        FillCovariances(0, n, p, row);
+        ForwardSolve(n, row);
+        double pivot = c_, ly = 0.0, lu = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            pivot -= row[i] * row[i];
+            ly += row[i] * y_[i];
+            lu += row[i] * u_[i];
+        }
+        if (!(pivot > c_ * kSingularPivot)) {
+            members_.clear();
+            return false;
+        }
+        const double d = std::sqrt(pivot);
+        for (size_t j = 0; j < n; ++j) {
+            l_[j * capacity_ + n] = row[j];
+        }
+        l_[n * capacity_ + n] = d;
+        xs_[n] = p.x;
+        ys_[n] = p.y;
+        y_[n] = (values_[point] - ly) / d;
+        u_[n] = (1.0 - lu) / d;
+        members_.push_back(point);
+        solved_ = false;
+        return true;
+    }
+
+    // The dual weights of the current points; false when they are not finite.
+    bool Solve() {
+        const size_t n = members_.size();
+        double uy = 0.0, uu = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            uy += u_[i] * y_[i];
+            uu += u_[i] * u_[i];
+        }
+        b_ = uy / uu;
+        for (size_t i = 0; i < n; ++i) {
+            a_[i] = b_ * u_[i] - y_[i];
+        }
+        // L^T a = w, from the last row up.
+        for (size_t j = n; j-- > 0;) {
+            const double* column = &l_[j * capacity_];
+            double sum = a_[j];
+            for (size_t i = j + 1; i < n; ++i) {
+                sum -= column[i] * a_[i];
+            }
+            a_[j] = sum / column[j];
+        }
+        solved_ = std::isfinite(b_) && std::all_of(a_.begin(), a_.begin() + n,
+                                                   [](double w) { return std::isfinite(w); });
+        return solved_;
+    }
+
+    bool Solved() const { return solved_; }
+
+    double Estimate(const PlanePoint& q) const {
+        double sum = b_;
+        for (size_t i = 0; i < members_.size(); ++i) {
+            const double dx = xs_[i] - q.x, dy = ys_[i] - q.y;
+            sum += a_[i] * std::sqrt(dx * dx + dy * dy);
         }
         return sum;
     }
 
 private:
-    Eigen::MatrixXd matrix_;
-    Eigen::VectorXd rhs_, weights_;
-    Eigen::PartialPivLU<Eigen::MatrixXd> lu_;
+    static double Distance(const PlanePoint& a, const PlanePoint& b) {
+        const double dx = a.x - b.x, dy = a.y - b.y;
+        return std::sqrt(dx * dx + dy * dy);
+    }
+
+    // out[i] = c - |member i - p| for the members [first, last), from their coordinates side by
+    // side, which vectorises.
+    void FillCovariances(size_t first, size_t last, const PlanePoint& p, double* out) const {
+        for (size_t i = first; i < last; ++i) {
+            const double dx = xs_[i] - p.x, dy = ys_[i] - p.y;
+            out[i] = c_ - std::sqrt(dx * dx + dy * dy);
+        }
+    }
+
+    // In place, column by column; false at a pivot too small against c.
+    bool Cholesky(size_t n) {
+        for (size_t k = 0; k < n; ++k) {
+            double* column = &l_[k * capacity_];
+            if (!(column[k] > c_ * kSingularPivot)) {
+                return false;
+            }
+            const double d = std::sqrt(column[k]);
+            column[k] = d;
+            for (size_t i = k + 1; i < n; ++i) {
+                column[i] /= d;
+            }
+            for (size_t j = k + 1; j < n; ++j) {
+                double* later = &l_[j * capacity_];
+                const double f = column[j];
+                for (size_t i = j; i < n; ++i) {
+                    later[i] -= f * column[i];
+                }
+            }
+        }
+        return true;
+    }
+
+    // v = L^-1 v for the first n rows, column by column.
+    void ForwardSolve(size_t n, double* v) const {
+        size_t j = 0;
+        // Four columns at a time, each row of v taking them in the same order as one at a time.
+        for (; j + 4 <= n; j += 4) {
+            const double* c0 = &l_[j * capacity_];
+            const double* c1 = c0 + capacity_;
+            const double* c2 = c1 + capacity_;
+            const double* c3 = c2 + capacity_;
+            const double w0 = v[j] / c0[j];
+            const double w1 = (v[j + 1] - w0 * c0[j + 1]) / c1[j + 1];
+            const double w2 = (v[j + 2] - w0 * c0[j + 2] - w1 * c1[j + 2]) / c2[j + 2];
+            const double w3 =
+                (v[j + 3] - w0 * c0[j + 3] - w1 * c1[j + 3] - w2 * c2[j + 3]) / c3[j + 3];
+            v[j] = w0;
+            v[j + 1] = w1;
+            v[j + 2] = w2;
+            v[j + 3] = w3;
+            for (size_t i = j + 4; i < n; ++i) {
+                v[i] = v[i] - w0 * c0[i] - w1 * c1[i] - w2 * c2[i] - w3 * c3[i];
+            }
+        }
+        for (; j < n; ++j) {
+            const double* column = &l_[j * capacity_];
+            const double w = v[j] / column[j];
+            v[j] = w;
+            for (size_t i = j + 1; i < n; ++i) {
+                v[i] -= w * column[i];
+            }
+        }
+    }
+
+    const std::vector<PlanePoint>& at_;
+    const std::vector<double>& values_;
+    size_t capacity_;
+    std::vector<uint32_t> members_;
+    std::vector<double> l_;       // column-major, capacity_ rows per column, lower triangle used
+    std::vector<double> xs_, ys_; // the members' coordinates
+    std::vector<double> y_, u_, a_, column_;
+    double c_ = 1.0, b_ = 0.0;
+    bool solved_ = false;
 };
 
 GridResult Failure(GridError error, const char* message) {
@@ -244,65 +487,220 @@ Grid BlankGrid(const Extent& e, double unit, int longSideNodes) {
     return grid;
 }
 
-// Kriges every node inside the hull; false when none is.
+// A system is factored anew after at most this many nodes of updates, which keeps the rounding
+// of the updates from adding up, and whenever that costs less than the updates would.
+constexpr int kMostUpdatedNodes = 8;
+
+// What one thread keeps while it estimates rows of nodes with their nearest points.
+class RowEstimator {
+public:
+    RowEstimator(const ScaledData& d, size_t k)
+        : system_(d.at, d.values, k), seen_(d.at.size(), 0) {
+        nearest.reserve(k);
+        order_.reserve(k);
+        removed_.reserve(k);
+        added_.reserve(k);
+    }
+
+    // The nearest points of the node, as NearestSearch gives them.
+    std::vector<std::pair<double, uint32_t>> nearest;
+
+    // A new row starts from a new factorisation, so that every row comes out the same whichever
+    // thread estimates it and whatever it did before.
+    void StartRow() {
+        valid_ = false;
+        nearest.clear();
+    }
+
+    // The squared distance from q that holds the last node's nearest points, and with them at
+    // least as many as q needs; false when there is no last node in this row.
+    bool Bound(const PlanePoint& q, double& bound) const {
+        if (nearest.empty()) {
+            return false;
+        }
+        const std::vector<PlanePoint>& at = system_.Points();
+        bound = 0.0;
+        for (const auto& n : nearest) {
+            const double dx = at[n.second].x - q.x, dy = at[n.second].y - q.y;
+            bound = std::max(bound, dx * dx + dy * dy);
+        }
+        return true;
+    }
+
+    // Brings the system to the node's nearest points; false when it is singular.
+    bool Fit(const PlanePoint& q) {
+        const std::vector<uint32_t>& members = system_.Members();
+        bool refactor = !valid_ || updatedNodes_ >= kMostUpdatedNodes;
+        if (!refactor) {
+            // Stamp the nearest points, then those of them that stay: the rest of the nearest
+            // join, the members not stamped leave.
+            if (stamp_ > UINT32_MAX - 2) {
+                std::fill(seen_.begin(), seen_.end(), 0u);
+                stamp_ = 0;
+            }
+            const uint32_t joining = ++stamp_, staying = ++stamp_;
+            for (const auto& n : nearest) {
+                seen_[n.second] = joining;
+            }
+            removed_.clear();
+            for (size_t p = 0; p < members.size(); ++p) {
+                if (seen_[members[p]] == joining) {
+                    seen_[members[p]] = staying;
+                } else {
+                    removed_.push_back(p);
+                }
+            }
+            added_.clear();
+            for (const auto& n : nearest) {
+                if (seen_[n.second] == joining) {
+                    added_.push_back(n.second);
+                }
+            }
+            if (removed_.empty() && added_.empty()) {
+                return system_.Solved();
+            }
+            // Rough operation counts: a removal rotates the rows after it, a point joins with
+            // one triangular solve; a new factorisation is a sixth of the cube.
+            const double m = static_cast<double>(members.size());
+            double updateCost = static_cast<double>(added_.size()) * (m * m / 2 + 10 * m);
+            for (size_t r = 0; r < removed_.size(); ++r) {
+                const double tail =
+                    m - static_cast<double>(removed_.size() - r) - static_cast<double>(removed_[r]);
+                updateCost += 2 * tail * tail;
+            }
+            const double k = static_cast<double>(nearest.size());
+            refactor = updateCost > k * k * k / 6 + 5 * k * k;
+            if (!refactor) {
+                for (size_t r = removed_.size(); r-- > 0;) {
+                    system_.Remove(removed_[r]);
+                }
+                SortByLeaving(q, added_);
+                for (uint32_t point : added_) {
+                    if (!system_.Append(point)) {
+                        refactor = true;
+                        break;
+                    }
+                }
+                ++updatedNodes_;
+            }
+        }
+        if (refactor) {
+            order_.clear();
+            for (const auto& n : nearest) {
+                order_.push_back(n.second);
+            }
+            SortByLeaving(q, order_);
+            valid_ = system_.Factor(order_);
+            updatedNodes_ = 0;
+            if (!valid_) {
+                return false;
+            }
+        }
+        return system_.Solve();
+    }
+
+    double Estimate(const PlanePoint& q) const { return system_.Estimate(q); }
+
+private:
+    // Points in the order they will leave the nearest points as the node moves on along the row
+    // (towards larger x), the last to leave first: those that leave soon are then near the end of
+    // the factorisation, where taking them out costs least.
+    void SortByLeaving(const PlanePoint& q, std::vector<uint32_t>& points) const {
+        const double reach = nearest.back().first;
+        const std::vector<PlanePoint>& at = system_.Points();
+        const auto leaves = [&](uint32_t n) {
+            const double dy = at[n].y - q.y;
+            return at[n].x + std::sqrt(std::max(0.0, reach - dy * dy));
+        };
+        std::sort(points.begin(), points.end(), [&](uint32_t a, uint32_t b) {
+            const double la = leaves(a), lb = leaves(b);
+            return la > lb || (la == lb && a < b);
+        });
+    }
+
+    CovarianceSystem system_;
+    std::vector<uint32_t> seen_;
+    uint32_t stamp_ = 0;
+    std::vector<uint32_t> order_;
+    std::vector<size_t> removed_;
+    std::vector<uint32_t> added_;
+    bool valid_ = false;
+    int updatedNodes_ = 0;
+};
+
+// Kriges every node inside the hull, rows shared out among the processor's cores; false when no
+// node is inside.
 bool EstimateNodes(Grid& grid, const Extent& e, const ScaledData& d,
                    const std::vector<PlanePoint>& hull, const KrigingOptions& options) {
     const double width = e.xhi - e.xlo, height = e.yhi - e.ylo, unit = d.unit;
     const std::vector<PlanePoint>& at = d.at;
-    const std::vector<double>& values = d.values;
-    const std::vector<DataPoint>& merged = d.merged;
-    const double zMid = d.zMid, zScale = d.zScale;
-    const double slope = options.slope > 0 && std::isfinite(options.slope) ? options.slope : 1.0;
     const size_t k = std::max<size_t>(1, std::min(options.neighbours, at.size()));
-    NearestSearch search(at, width / unit, height / unit);
+    const NearestSearch search(at, width / unit, height / unit);
     std::vector<uint32_t> all(at.size());
     std::iota(all.begin(), all.end(), 0u);
-    DualKriging global;
-    const bool useAll = at.size() <= options.allDataLimit && global.Solve(at, values, all, slope);
+    // Up to the limit every node uses all the points: one system, solved once.
+    std::optional<CovarianceSystem> global;
+    if (at.size() <= options.allDataLimit) {
+        global.emplace(at, d.values, at.size());
+        if (!global->Factor(all) || !global->Solve()) {
+            global.reset();
+        }
+    }
 
-    DualKriging local;
-    std::vector<uint32_t> chosen, previous;
-    bool previousSolved = false;
-    std::vector<std::pair<double, uint32_t>> nearest;
-    bool anyNode = false;
-    for (int j = 0; j < grid.ny; ++j) {
-        for (int i = 0; i < grid.nx; ++i) {
-            const PlanePoint q{(grid.X(i) - e.xlo) / unit, (grid.Y(j) - e.ylo) / unit};
-            if (!InsideHull(hull, q, kHullTolerance)) {
-                continue;
-            }
-            search.Nearest(q, useAll ? 1 : k, nearest);
-            if (nearest.front().first <= kOnPointTolerance * kOnPointTolerance) {
-                grid.z[static_cast<size_t>(j) * grid.nx + i] = merged[nearest.front().second].z;
-                anyNode = true;
-                continue;
-            }
-            double estimate = 0.0;
-            if (useAll) {
-                estimate = global.Estimate(at, all, q, slope);
-            } else {
-                chosen.clear();
-                for (const auto& n : nearest) {
-                    chosen.push_back(n.second);
-                }
-                std::sort(chosen.begin(), chosen.end());
-                // Neighbouring nodes may share their nearest points, and with them the solved
-                // system.
-                if (chosen != previous) {
-                    previous = chosen;
-                    previousSolved = local.Solve(at, values, chosen, slope);
-                }
-                if (!previousSolved) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<RowEstimator> estimators;
+    for (unsigned t = 0; t < std::min<unsigned>(threads, static_cast<unsigned>(grid.ny)); ++t) {
+        estimators.emplace_back(d, global ? 1 : k);
+    }
+    std::atomic<int> nextRow{0};
+    std::atomic<bool> anyNode{false};
+    const auto estimateRows = [&](RowEstimator& estimator) {
+        for (int j; (j = nextRow++) < grid.ny;) {
+            estimator.StartRow();
+            double bound = 0.0;
+            for (int i = 0; i < grid.nx; ++i) {
+                const PlanePoint q{(grid.X(i) - e.xlo) / unit, (grid.Y(j) - e.ylo) / unit};
+                if (!InsideHull(hull, q, kHullTolerance)) {
                     continue;
                 }
-                estimate = local.Estimate(at, chosen, q, slope);
-            }
-            const double z = zMid + estimate * zScale;
-            if (std::isfinite(z) && std::fabs(z) < kBlankValue) {
-                grid.z[static_cast<size_t>(j) * grid.nx + i] = z;
-                anyNode = true;
+                if (global || !estimator.Bound(q, bound)) {
+                    search.Nearest(q, global ? 1 : k, estimator.nearest);
+                } else {
+                    search.NearestWithin(q, k, bound, estimator.nearest);
+                }
+                double& node = grid.z[static_cast<size_t>(j) * grid.nx + i];
+                if (estimator.nearest.front().first <= kOnPointTolerance * kOnPointTolerance) {
+                    node = d.merged[estimator.nearest.front().second].z;
+                    anyNode = true;
+                    continue;
+                }
+                double estimate = 0.0;
+                if (global) {
+                    estimate = global->Estimate(q);
+                } else if (estimator.Fit(q)) {
+                    estimate = estimator.Estimate(q);
+                } else {
+                    continue;
+                }
+                const double z = d.zMid + estimate * d.zScale;
+                if (std::isfinite(z) && std::fabs(z) < kBlankValue) {
+                    node = z;
+                    anyNode = true;
+                }
             }
         }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < estimators.size(); ++t) {
+        try {
+            helpers.emplace_back(estimateRows, std::ref(estimators[t]));
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the rest of the rows fall to those there are
+        }
+    }
+    estimateRows(estimators[0]);
+    for (std::thread& helper : helpers) {
+        helper.join();
     }
     return anyNode;
 }
