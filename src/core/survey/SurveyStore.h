@@ -69,6 +69,11 @@ public:
                                 std::vector<float> current1, std::vector<float> current2,
                                 std::vector<float> voltage1, std::vector<float> voltage2);
 
+    // Takes a measurement whose counts and current are already set, under m->index. Returns
+    // none (and drops it) when the point already has a measurement with this index.
+    Measurement* AddMeasurement(int32_t lineNumber, int32_t pointNumber,
+                                std::unique_ptr<Measurement> m);
+
     void DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
     void DeletePoint(int32_t lineNumber, int32_t pointNumber);
     void Clear();
