@@ -10,6 +10,9 @@ namespace orvex {
 // Point-level normalised voltage in uV/A; value i lies at (i - zeroIndex) * sampleInterval us.
 struct NormalisedCurve {
     std::vector<float> values;
+    // Different for every curve made while the program runs: what is derived from a curve is
+    // known to be stale when the point's curve has another id.
+    uint64_t id = 0;
     int32_t count() const { return static_cast<int32_t>(values.size()); }
 };
 

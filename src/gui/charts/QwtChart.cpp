@@ -9,6 +9,7 @@
 #include <qwt_scale_engine.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
+#include <stdexcept>
 
 namespace orvex {
 
@@ -94,6 +95,7 @@ int QwtChart::SeriesCount() const {
 
 void QwtChart::ClearSeries(int series) {
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.Materialise();
     a.x.clear();
     a.y.clear();
     a.Changed();
@@ -120,6 +122,7 @@ void QwtChart::SetPointMarkers(int series, bool visible) {
 int QwtChart::AddPoint(int series, double x, double y, OleColour colour) {
     Series& s = *series_.at(static_cast<size_t>(series));
     SeriesArrays& a = s.arrays();
+    a.Materialise();
     if (a.x.empty() && colour != kBlack) {
         s.curve->setPen(QPen(FromOle(colour), 1));
     }
@@ -132,6 +135,7 @@ int QwtChart::AddPoint(int series, double x, double y, OleColour colour) {
 
 void QwtChart::AddPoints(int series, std::vector<double> x, std::vector<double> y) {
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.Materialise();
     const size_t n = std::min(x.size(), y.size());
     x.resize(n);
     y.resize(n);
@@ -146,20 +150,40 @@ void QwtChart::AddPoints(int series, std::vector<double> x, std::vector<double> 
     MarkChanged();
 }
 
+void QwtChart::AddSummarisedPoints(int series, std::shared_ptr<const CurveSummary> summary,
+                                   size_t from, size_t count) {
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    if (a.size() != 0) {
+        Chart::AddSummarisedPoints(series, std::move(summary), from, count);
+        return;
+    }
+    a.SetSummary(std::move(summary), from, count);
+    MarkChanged();
+}
+
 int QwtChart::PointCount(int series) const {
-    return static_cast<int>(series_.at(static_cast<size_t>(series))->arrays().x.size());
+    return static_cast<int>(series_.at(static_cast<size_t>(series))->arrays().size());
 }
 
 double QwtChart::PointX(int series, int index) const {
-    return series_.at(static_cast<size_t>(series))->arrays().x.at(static_cast<size_t>(index));
+    const SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    if (index < 0 || static_cast<size_t>(index) >= a.size()) {
+        throw std::out_of_range("QwtChart::PointX");
+    }
+    return a.X(static_cast<size_t>(index));
 }
 
 double QwtChart::PointY(int series, int index) const {
-    return series_.at(static_cast<size_t>(series))->arrays().y.at(static_cast<size_t>(index));
+    const SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    if (index < 0 || static_cast<size_t>(index) >= a.size()) {
+        throw std::out_of_range("QwtChart::PointY");
+    }
+    return a.Y(static_cast<size_t>(index));
 }
 
 void QwtChart::SetPointY(int series, int index, double y) {
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.Materialise();
     a.y.at(static_cast<size_t>(index)) = y;
     a.Changed();
     MarkChanged();
@@ -208,12 +232,12 @@ int QwtChart::PointAtPixel(int series, int px, int py) const {
     const QwtScaleMap yMap = canvasMap(QwtPlot::yLeft);
     int best = -1;
     double bestDistance = kPickDistance + 1;
-    for (size_t i = 0; i < a.x.size(); ++i) {
+    for (size_t i = 0; i < a.size(); ++i) {
         if (!a.Placeable(i)) {
             continue;
         }
-        const double dx = std::fabs(xMap.transform(a.x[i]) - px);
-        const double dy = std::fabs(yMap.transform(a.y[i]) - py);
+        const double dx = std::fabs(xMap.transform(a.X(i)) - px);
+        const double dy = std::fabs(yMap.transform(a.Y(i)) - py);
         if (dx <= kPickDistance && dy <= kPickDistance && std::max(dx, dy) < bestDistance) {
             bestDistance = std::max(dx, dy);
             best = static_cast<int>(i);

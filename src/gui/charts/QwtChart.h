@@ -25,6 +25,9 @@ public:
     void SetPointMarkers(int series, bool visible) override;
     int AddPoint(int series, double x, double y, OleColour colour) override;
     void AddPoints(int series, std::vector<double> x, std::vector<double> y) override;
+    // Kept as the summary: a repaint reads about two of its blocks per pixel column.
+    void AddSummarisedPoints(int series, std::shared_ptr<const CurveSummary> summary, size_t from,
+                             size_t count) override;
     int PointCount(int series) const override;
     double PointX(int series, int index) const override;
     double PointY(int series, int index) const override;
