@@ -42,14 +42,9 @@ struct Window {
     size_t from, count;
 };
 
-QImage Draw(const std::vector<std::shared_ptr<const CurveSummary>>& summaries, Window w, bool log,
-            QSize size, bool summarised) {
-    QwtChart chart;
-    chart.resize(size);
-    chart.SetHeader("decay");
-    chart.SetAxisLogarithmic(ChartAxis::Bottom, log);
-    chart.SetAxisLogarithmic(ChartAxis::Left, log);
-    chart.SetAxisAutomatic(ChartAxis::Left);
+void Fill(QwtChart& chart, const std::vector<std::shared_ptr<const CurveSummary>>& summaries,
+          Window w, bool summarised) {
+    chart.RemoveAllSeries();
     for (size_t c = 0; c < summaries.size(); ++c) {
         const CurveSummary& s = *summaries[c];
         const int series = chart.AddLineSeries();
@@ -67,9 +62,28 @@ QImage Draw(const std::vector<std::shared_ptr<const CurveSummary>>& summaries, W
         }
         chart.AddPoints(series, std::move(x), std::move(y));
     }
+}
+
+// The canvas with the curves drawn once; with `again`, drawn once more from the same
+// summaries, as a view redraws an unchanged selection.
+QImage Draw(const std::vector<std::shared_ptr<const CurveSummary>>& summaries, Window w, bool log,
+            QSize size, bool summarised, bool again = false) {
+    QwtChart chart;
+    chart.resize(size);
+    chart.SetHeader("decay");
+    chart.SetAxisLogarithmic(ChartAxis::Bottom, log);
+    chart.SetAxisLogarithmic(ChartAxis::Left, log);
+    chart.SetAxisAutomatic(ChartAxis::Left);
+    Fill(chart, summaries, w, summarised);
     chart.show();
     chart.RedrawIfChanged();
     QApplication::processEvents();
+    if (again) {
+        Fill(chart, summaries, w, summarised);
+        chart.SetHeader("decay again");
+        chart.RedrawIfChanged();
+        QApplication::processEvents();
+    }
     return chart.canvas()->grab().toImage();
 }
 
@@ -79,6 +93,7 @@ class ChartPictureTest : public QObject {
     Q_OBJECT
 private slots:
     void summarisedCurvesDrawTheSamePixels();
+    void theCurvesImageFollowsSizeAndAxes();
     void summarisedSeriesAnswerAsArraysDo();
 };
 
@@ -94,7 +109,8 @@ void ChartPictureTest::summarisedCurvesDrawTheSamePixels() {
             for (const QSize size : sizes) {
                 const QImage arrays = Draw(summaries, w, log, size, false);
                 const QImage summarised = Draw(summaries, w, log, size, true);
-                QVERIFY2(!arrays.isNull() && arrays == summarised,
+                const QImage redrawn = Draw(summaries, w, log, size, true, true);
+                QVERIFY2(!arrays.isNull() && arrays == summarised && arrays == redrawn,
                          qPrintable(QString("log %1, window %2+%3, %4 x %5")
                                         .arg(log)
                                         .arg(w.from)
@@ -107,6 +123,28 @@ void ChartPictureTest::summarisedCurvesDrawTheSamePixels() {
 }
 
 // Point lookups, picks and edits see the same points; an edit turns the series into arrays.
+// The image of the curves follows a resize and a change of axes.
+void ChartPictureTest::theCurvesImageFollowsSizeAndAxes() {
+    std::vector<std::shared_ptr<const CurveSummary>> summaries;
+    for (auto& v : Curves(6, 4)) {
+        summaries.push_back(std::make_shared<CurveSummary>(std::move(v), 10, 10));
+    }
+    QwtChart chart;
+    chart.resize(900, 500);
+    chart.SetHeader("decay");
+    Fill(chart, summaries, {0, 10000}, true);
+    chart.show();
+    chart.RedrawIfChanged();
+    chart.resize(700, 420);
+    QApplication::processEvents();
+    chart.SetAxisLogarithmic(ChartAxis::Left, true);
+    chart.SetAxisLogarithmic(ChartAxis::Bottom, true);
+    chart.RedrawIfChanged();
+    QApplication::processEvents();
+    QCOMPARE(chart.canvas()->grab().toImage(),
+             Draw(summaries, {0, 10000}, true, chart.size(), false));
+}
+
 void ChartPictureTest::summarisedSeriesAnswerAsArraysDo() {
     auto summary = std::make_shared<CurveSummary>(Curves(1, 9).front(), 10, 10);
     QwtChart a;

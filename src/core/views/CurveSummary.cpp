@@ -10,8 +10,8 @@ CurveSummary::CurveSummary(std::vector<float> values, int64_t zeroIndex, int64_t
     BuildLevels();
 }
 
-double CurveSummary::LogX(size_t i) const {
-    if (!logX_) {
+void CurveSummary::TakeLogX() const {
+    {
         // The last table made serves every summary of the same x that asks while it lives.
         struct Key {
             int64_t zeroIndex, step;
@@ -32,17 +32,13 @@ double CurveSummary::LogX(size_t i) const {
             lastKey = Key{zeroIndex_, step_, y_.size()};
         }
     }
-    return (*logX_)[i];
 }
 
-double CurveSummary::LogY(size_t i) const {
-    if (logY_.empty() && !y_.empty()) {
-        logY_.resize(y_.size());
-        for (size_t k = 0; k < y_.size(); ++k) {
-            logY_[k] = std::log(static_cast<double>(y_[k]));
-        }
+void CurveSummary::TakeLogY() const {
+    logY_.resize(y_.size());
+    for (size_t k = 0; k < y_.size(); ++k) {
+        logY_[k] = std::log(static_cast<double>(y_[k]));
     }
-    return logY_[i];
 }
 
 bool CurveSummary::Placeable(size_t i, bool logX, bool logY) const {
@@ -51,6 +47,21 @@ bool CurveSummary::Placeable(size_t i, bool logX, bool logY) const {
 }
 
 size_t CurveSummary::FirstAtOrPast(double x, size_t from, size_t to) const {
+    if (step_ > 0 && std::isfinite(x) && from < to) {
+        // Near zeroIndex + x / step; the comparisons settle the rounding.
+        const double guess =
+            std::ceil(x / static_cast<double>(step_)) + static_cast<double>(zeroIndex_);
+        size_t i = guess <= static_cast<double>(from) ? from
+                   : guess >= static_cast<double>(to) ? to
+                                                      : static_cast<size_t>(guess);
+        while (i > from && X(i - 1) >= x) {
+            --i;
+        }
+        while (i < to && X(i) < x) {
+            ++i;
+        }
+        return i;
+    }
     // x grows with the index when the step is positive; it is the same everywhere otherwise.
     size_t lo = from;
     size_t hi = to;

@@ -25,8 +25,18 @@ public:
     }
     double Y(size_t i) const { return static_cast<double>(y_[i]); }
     // log(X(i)) and log(Y(i)) as std::log gives them; taken on first use.
-    double LogX(size_t i) const;
-    double LogY(size_t i) const;
+    double LogX(size_t i) const {
+        if (!logX_) {
+            TakeLogX();
+        }
+        return (*logX_)[i];
+    }
+    double LogY(size_t i) const {
+        if (logY_.size() != y_.size()) {
+            TakeLogY();
+        }
+        return logY_[i];
+    }
     // Whether the point has a place on axes of these kinds.
     bool Placeable(size_t i, bool logX, bool logY) const;
 
@@ -49,6 +59,8 @@ private:
     static constexpr size_t kLarge = 256;
 
     void BuildLevels();
+    void TakeLogX() const;
+    void TakeLogY() const;
     void Take(Extremes& e, size_t i) const;
     void TakeBlock(Extremes& e, const Block& b) const;
     const std::vector<Block>& Level(size_t blockSize, bool logY) const;

@@ -28,7 +28,10 @@ public:
     void Changed() {
         d_boundingRect = QRectF(0.0, 0.0, -1.0, -1.0);
         ascending_ = -1;
+        version_ = NextVersion();
     }
+    // Different after every change of any series.
+    uint64_t Version() const { return version_; }
     bool Placeable(size_t i) const {
         const double xi = X(i);
         const double yi = Y(i);
@@ -45,7 +48,12 @@ public:
     void Materialise();
 
 private:
+    static uint64_t NextVersion() {
+        static uint64_t last = 0;
+        return ++last;
+    }
     mutable int ascending_ = -1; // unknown
+    uint64_t version_ = NextVersion();
     std::shared_ptr<const CurveSummary> summary_;
     size_t from_ = 0, count_ = 0;
 };

@@ -4,7 +4,9 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <cmath>
+#include <cstring>
 #include <qwt_plot_canvas.h>
 #include <qwt_scale_engine.h>
 #include <qwt_symbol.h>
@@ -283,6 +285,83 @@ void QwtChart::RedrawIfChanged() {
     }
     changed_ = false;
     replot();
+}
+
+std::vector<uint64_t> QwtChart::CurvesKey(const QPainter& painter, const QRectF& canvasRect,
+                                          const QwtScaleMap maps[axisCnt]) const {
+    std::vector<uint64_t> key;
+    auto add = [&key](double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        key.push_back(bits);
+    };
+    for (const double v :
+         {canvasRect.x(), canvasRect.y(), canvasRect.width(), canvasRect.height(),
+          painter.device()->devicePixelRatioF(), static_cast<double>(painter.device()->width()),
+          static_cast<double>(painter.device()->height())}) {
+        add(v);
+    }
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft}) {
+        const QwtScaleMap& map = maps[axis];
+        for (const double v : {map.s1(), map.s2(), map.p1(), map.p2()}) {
+            add(v);
+        }
+        key.push_back(map.transformation() ? 1 : 0);
+    }
+    const QTransform& t = painter.worldTransform();
+    for (const double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()}) {
+        add(v);
+    }
+    key.push_back(painter.hasClipping() ? 1 : 0);
+    for (const QRect& r : painter.clipRegion()) {
+        for (const int v : {r.x(), r.y(), r.width(), r.height()}) {
+            key.push_back(static_cast<uint64_t>(static_cast<int64_t>(v)));
+        }
+    }
+    // A summarised series is the same curve while it shows the same stretch of the same
+    // summary; any other series is new at each change (its arrays may have changed in place).
+    for (const Series* s : series_) {
+        const SeriesArrays& a = s->curve->arrays();
+        key.push_back(s->curve->pen().color().rgba());
+        if (a.Summary() && !s->curve->symbol()) {
+            key.push_back(reinterpret_cast<uintptr_t>(a.Summary()));
+            key.push_back(a.SummaryFrom());
+            key.push_back(a.size());
+        } else {
+            key.push_back(a.Version());
+        }
+    }
+    return key;
+}
+
+void QwtChart::drawItems(QPainter* painter, const QRectF& canvasRect,
+                         const QwtScaleMap maps[axisCnt]) const {
+    std::vector<uint64_t> key = CurvesKey(*painter, canvasRect, maps);
+    if (key != curvesKey_ || curvesImage_.isNull()) {
+        // The curves drawn as before, onto a transparent image of the painter's device with
+        // the painter's transformation and clip: their pens are opaque and not antialiased,
+        // so the image laid over the canvas gives the same pixels.
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        curvesImage_ =
+            QImage(QSize(painter->device()->width(), painter->device()->height()) * ratio,
+                   QImage::Format_ARGB32_Premultiplied);
+        curvesImage_.setDevicePixelRatio(ratio);
+        curvesImage_.fill(Qt::transparent);
+        QPainter p(&curvesImage_);
+        p.setRenderHints(painter->renderHints());
+        p.setWorldTransform(painter->worldTransform());
+        if (painter->hasClipping()) {
+            p.setClipRegion(painter->clipRegion());
+        }
+        QwtPlot::drawItems(&p, canvasRect, maps);
+        p.end();
+        curvesKey_ = std::move(key);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setClipping(false);
+    painter->drawImage(QPointF(0, 0), curvesImage_);
+    painter->restore();
 }
 
 int QwtChart::AxisId(ChartAxis axis) {

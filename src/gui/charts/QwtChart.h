@@ -2,6 +2,7 @@
 
 #include "views/Chart.h"
 
+#include <QImage>
 #include <qwt_plot.h>
 #include <vector>
 
@@ -60,13 +61,22 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Draws the curves from an image of them while the curves, the axes and the canvas stay the
+    // same, and makes that image again when they change.
+    void drawItems(QPainter* painter, const QRectF& canvasRect,
+                   const QwtScaleMap maps[axisCnt]) const override;
 
 private:
     struct Series;
     void MarkChanged();
     static int AxisId(ChartAxis axis);
 
+    std::vector<uint64_t> CurvesKey(const QPainter& painter, const QRectF& canvasRect,
+                                    const QwtScaleMap maps[axisCnt]) const;
+
     std::vector<Series*> series_;
+    mutable QImage curvesImage_;
+    mutable std::vector<uint64_t> curvesKey_; // what curvesImage_ shows
     ChartMouseListener* listener_ = nullptr;
     bool changed_ = false;
     int pickNudge_ = 0;
