@@ -297,6 +297,7 @@ JobResult ProjectDocument::LoadProject() {
                         MessageButtons::Ok);
         return JobResult::Failed;
     }
+    KeepFreedMemory();
     sources_ = SaveTransaction::Recover(*files_, location_.ProjectFile(), location_.DataFolder());
     BinaryFile file(sources_.projectFile);
     if (!file.IsOpen()) {

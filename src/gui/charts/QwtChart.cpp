@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <qwt_plot_canvas.h>
@@ -336,6 +337,17 @@ std::vector<uint64_t> QwtChart::CurvesKey(const QPainter& painter, const QRectF&
 
 void QwtChart::drawItems(QPainter* painter, const QRectF& canvasRect,
                          const QwtScaleMap maps[axisCnt]) const {
+    // Curves given point by point are new at every change: an image of them would be made again
+    // at every redraw.
+    const bool anySummarised = std::any_of(series_.begin(), series_.end(), [](const Series* s) {
+        return s->curve->arrays().Summary() != nullptr;
+    });
+    if (!anySummarised) {
+        curvesImage_ = QImage();
+        curvesKey_.clear();
+        QwtPlot::drawItems(painter, canvasRect, maps);
+        return;
+    }
     std::vector<uint64_t> key = CurvesKey(*painter, canvasRect, maps);
     if (key != curvesKey_ || curvesImage_.isNull()) {
         // The curves drawn as before, onto a transparent image of the painter's device with
