@@ -50,6 +50,9 @@ QwtChart::QwtChart(QWidget* parent) : QwtPlot(parent) {
     if (auto* c = qobject_cast<QwtPlotCanvas*>(canvas())) {
         c->setFrameStyle(QFrame::Box | QFrame::Plain);
         c->setLineWidth(1);
+        // A replot paints straight into the window: the canvas keeps no picture of its own,
+        // which every replot would first paint and then copy.
+        c->setPaintAttribute(QwtPlotCanvas::BackingStore, false);
     }
     canvas()->installEventFilter(this);
     canvas()->setMouseTracking(true);
