@@ -243,8 +243,11 @@ int QwtChart::PointAtPixel(int series, int px, int py) const {
             continue;
         }
         const double dx = std::fabs(xMap.transform(a.X(i)) - px);
+        if (dx > kPickDistance) {
+            continue; // too far across: its height need not be worked out
+        }
         const double dy = std::fabs(yMap.transform(a.Y(i)) - py);
-        if (dx <= kPickDistance && dy <= kPickDistance && std::max(dx, dy) < bestDistance) {
+        if (dy <= kPickDistance && std::max(dx, dy) < bestDistance) {
             bestDistance = std::max(dx, dy);
             best = static_cast<int>(i);
         }
