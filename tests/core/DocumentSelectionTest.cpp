@@ -88,9 +88,9 @@ TEST_F(DocumentSelectionTest, OpeningSelectsTheLastMeasurementReadAndStartsDrawi
     spy = ViewsSpy();
     ASSERT_EQ(doc.OpenProjectFile(disk.projectFile()), JobResult::Done);
     ExpectSelection(Line(4), Point(4, 1), M(4, 1, 1), SelectionLevel::Line);
-    // One reset, one update before the load and one per record read.
+    // One reset, one update before the load and one when it ends, however many records it read.
     EXPECT_EQ(spy.resets, 1);
-    EXPECT_EQ(spy.updates, 1 + 4);
+    EXPECT_EQ(spy.updates, 1 + 1);
 }
 
 TEST_F(DocumentSelectionTest, EachRecordReadBecomesTheSelectionEvenWhenRefused) {

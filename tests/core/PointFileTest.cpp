@@ -5,9 +5,13 @@
 #include "ProjectBytes.h"
 #include "TempDir.h"
 #include "document/ProjectDocument.h"
+#include "signal/SignalProcessing.h"
+#include "simulation/SurveySimulator.h"
 #include "survey/SurveyStore.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -295,6 +299,214 @@ TEST(PointFile, DocumentReportsDamageOnceAndStoresUsableValues) {
     EXPECT_EQ(p->measurements[0]->currentAmplitude, 0.0f);
     EXPECT_EQ(p->measurements[0]->voltage1, WithoutBaseline(nan.v1));
     EXPECT_GT(p->measurements[1]->currentAmplitude, 1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LoadPointFile: the file read at once and each array written in one pass, against reading the
+// records, aligning them and estimating their current step by step.
+
+std::vector<uint32_t> Bits(const std::vector<float>& v) {
+    std::vector<uint32_t> out(v.size());
+    if (!v.empty()) {
+        std::memcpy(out.data(), v.data(), 4 * v.size());
+    }
+    return out;
+}
+
+LoadedPointFile LoadStepByStep(const std::filesystem::path& file, int32_t count,
+                               const ScrambleTables& tables, std::optional<SampleCounts> expected,
+                               int32_t zeroIndex) {
+    LoadedPointFile out;
+    out.status = ReadPointFile(file, count, tables, expected, [&](int32_t index, PointRecord&& r) {
+        AlignVoltages(r.voltage1.data(), r.voltage2.data(), static_cast<int32_t>(r.voltage1.size()),
+                      zeroIndex);
+        auto m = std::make_unique<Measurement>();
+        m->index = index;
+        m->currentCount = static_cast<int32_t>(r.current1.size());
+        m->voltageCount = static_cast<int32_t>(r.voltage1.size());
+        m->current1 = std::move(r.current1);
+        m->current2 = std::move(r.current2);
+        m->voltage1 = std::move(r.voltage1);
+        m->voltage2 = std::move(r.voltage2);
+        m->currentAmplitude =
+            CurrentAmplitude(m->current1.data(), m->current2.data(), m->currentCount);
+        out.measurements.push_back(std::move(m));
+    });
+    return out;
+}
+
+void ExpectSameBits(const Measurement& got, const Measurement& want) {
+    EXPECT_EQ(got.index, want.index);
+    EXPECT_EQ(got.currentCount, want.currentCount);
+    EXPECT_EQ(got.voltageCount, want.voltageCount);
+    EXPECT_EQ(std::bit_cast<uint32_t>(got.currentAmplitude),
+              std::bit_cast<uint32_t>(want.currentAmplitude));
+    EXPECT_EQ(Bits(got.current1), Bits(want.current1));
+    EXPECT_EQ(Bits(got.current2), Bits(want.current2));
+    EXPECT_EQ(Bits(got.voltage1), Bits(want.voltage1));
+    EXPECT_EQ(Bits(got.voltage2), Bits(want.voltage2));
+}
+
+void ExpectLoadsAlike(const std::filesystem::path& file, int32_t count,
+                      const ScrambleTables& tables, std::optional<SampleCounts> expected,
+                      int32_t zeroIndex) {
+    std::vector<uint8_t> buffer;
+    const LoadedPointFile got = LoadPointFile(file, count, tables, expected, zeroIndex, buffer);
+    const LoadedPointFile want = LoadStepByStep(file, count, tables, expected, zeroIndex);
+    EXPECT_EQ(got.status, want.status);
+    ASSERT_EQ(got.measurements.size(), want.measurements.size());
+    for (size_t i = 0; i < got.measurements.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "record " << i + 1);
+        ExpectSameBits(*got.measurements[i], *want.measurements[i]);
+    }
+}
+
+// Every point file of simulated projects, plain and scrambled, noisy enough that the extremes
+// the alignment looks for lie anywhere in the tail, at the point's own zero index and at indices
+// where the probe falls outside the record.
+TEST(LoadPointFile, GivesTheBitsOfTheStepByStepLoadOnSimulatedProjects) {
+    for (const bool scramble : {false, true}) {
+        SCOPED_TRACE(scramble ? "scrambled" : "plain");
+        TempDir dir;
+        SimulationOptions o;
+        o.lineCount = 1;
+        o.pointsPerLine = 4;
+        o.measurements = 3;
+        o.recordLength = 3000;
+        o.noise = 0.05;
+        o.scramble = scramble;
+        o.tables.table1 = {9, 8, 7, 6, 5, 4, 3, 2};
+        SurveyStore simulated;
+        SimulateSurvey(o, simulated);
+        ASSERT_EQ(WriteSimulatedProject(dir / "s.prj", simulated, o), "");
+        int files = 0;
+        for (const auto& point : simulated.lines.front()->points) {
+            const auto file =
+                dir / "s" / PointFileName(simulated.lines.front()->lineNumber, point->pointNumber);
+            for (const int32_t zeroIndex : {point->zeroIndex, 0, -501, -400, 2500, 2600}) {
+                SCOPED_TRACE(testing::Message() << file.filename() << " zero index " << zeroIndex);
+                ExpectLoadsAlike(file, 3, o.tables, std::nullopt, zeroIndex);
+            }
+            ++files;
+        }
+        EXPECT_EQ(files, 4);
+    }
+}
+
+// Hand-made records: a baseline that is not a number, infinities and not-a-number in the tail,
+// records too short for the probe, counts that do not match, a record cut short, more records
+// asked for than there are.
+TEST(LoadPointFile, GivesTheBitsOfTheStepByStepLoadOnOddRecords) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto decay = [](size_t n, float sign, float offset) {
+        Record r;
+        for (size_t i = 0; i < 6; ++i) {
+            r.c1.push_back(-1000.0f * static_cast<float>(i));
+            r.c2.push_back(1000.0f * static_cast<float>(i) + 3.0f);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const float v =
+                1e4f / (1.0f + static_cast<float>(i)) + 0.01f * static_cast<float>(i % 7);
+            r.v1.push_back(sign * v + offset);
+            r.v2.push_back(-sign * v + offset);
+        }
+        return r;
+    };
+    std::vector<Record> records;
+    records.push_back(decay(1600, 1.0f, 0.5f));  // positive first
+    records.push_back(decay(1600, -1.0f, 0.5f)); // negative first
+    Record tailNan = decay(1600, 1.0f, 0.0f);
+    tailNan.v1[1200] = nan;
+    tailNan.v2[1300] = -inf;
+    tailNan.v1[1400] = inf;
+    records.push_back(tailNan);
+    Record baselineNan = decay(1600, 1.0f, 0.0f);
+    baselineNan.v2[1595] = nan;
+    records.push_back(baselineNan);
+    Record baselineInf = decay(1600, 1.0f, 0.0f);
+    baselineInf.v1[1599] = inf;
+    records.push_back(baselineInf);
+    Record bothSigns = decay(1600, 1.0f, 0.0f);
+    bothSigns.v2[600] = 5.0f; // the probe sees two positive values: no alignment
+    records.push_back(bothSigns);
+    for (Record& r : records) {
+        r.c1[2] = nan; // a current that is not a number gives none
+    }
+    TempDir dir;
+    Bytes bytes;
+    for (const Record& r : records) {
+        Append(bytes, r);
+    }
+    test::WriteBytes(dir / "odd.dat", bytes.data);
+    const ScrambleTables tables;
+    const auto count = static_cast<int32_t>(records.size());
+    for (const int32_t zeroIndex : {100, 0, 1099, 1100, -500, -501}) {
+        SCOPED_TRACE(testing::Message() << "zero index " << zeroIndex);
+        ExpectLoadsAlike(dir / "odd.dat", count, tables, std::nullopt, zeroIndex);
+        ExpectLoadsAlike(dir / "odd.dat", count + 2, tables, std::nullopt, zeroIndex);
+    }
+    // Records of 900 and 12 samples: the probe or the whole tail lies outside them.
+    Bytes shortRecords;
+    Append(shortRecords, decay(900, 1.0f, 0.0f));
+    test::WriteBytes(dir / "short.dat", shortRecords.data);
+    ExpectLoadsAlike(dir / "short.dat", 1, tables, std::nullopt, 100);
+    ExpectLoadsAlike(dir / "short.dat", 1, tables, std::nullopt, 399);
+    Bytes tiny;
+    Append(tiny, decay(12, 1.0f, 0.0f));
+    test::WriteBytes(dir / "tiny.dat", tiny.data);
+    ExpectLoadsAlike(dir / "tiny.dat", 1, tables, std::nullopt, -495);
+    // Counts other than those expected, and a file cut inside its third record.
+    ExpectLoadsAlike(dir / "odd.dat", count, tables, SampleCounts{6, 1600}, 100);
+    ExpectLoadsAlike(dir / "odd.dat", count, tables, SampleCounts{6, 1599}, 100);
+    for (const size_t cut : {bytes.size() - 1, bytes.size() / 3 + 7, size_t{12}, size_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        std::vector<uint8_t> part(bytes.data.begin(), bytes.data.begin() + cut);
+        test::WriteBytes(dir / "cut.dat", part);
+        ExpectLoadsAlike(dir / "cut.dat", count, tables, std::nullopt, 100);
+    }
+    std::vector<uint8_t> buffer;
+    EXPECT_EQ(LoadPointFile(dir / "none.dat", 1, tables, std::nullopt, 0, buffer).status,
+              PointFileStatus::Missing);
+}
+
+// A whole project loaded by the document, its files read on several threads, against the
+// records read, aligned and stored one by one in the project's order.
+TEST(LoadPointFile, DocumentLoadGivesTheStoreOfTheStepByStepLoad) {
+    TempDir dir;
+    SimulationOptions o;
+    o.lineCount = 2;
+    o.pointsPerLine = 25;
+    o.measurements = 2;
+    o.recordLength = 1500;
+    o.noise = 0.05;
+    o.scramble = true;
+    SurveyStore simulated;
+    SimulateSurvey(o, simulated);
+    ASSERT_EQ(WriteSimulatedProject(dir / "s.prj", simulated, o), "");
+    test::FakeUi ui;
+    ProjectDocument doc(ui);
+    ASSERT_EQ(doc.OpenProjectFile(dir / "s.prj"), JobResult::Done);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(doc.store.lineCount(), 2);
+    int points = 0;
+    for (size_t l = 0; l < 2; ++l) {
+        const SurveyLine& line = *doc.store.lines[l];
+        EXPECT_EQ(line.lineNumber, simulated.lines[l]->lineNumber);
+        ASSERT_EQ(line.pointCount(), 25);
+        for (const auto& point : line.points) {
+            SCOPED_TRACE(testing::Message() << "point " << point->pointNumber);
+            const LoadedPointFile want =
+                LoadStepByStep(dir / "s" / PointFileName(line.lineNumber, point->pointNumber), 2,
+                               doc.scrambleTables, std::nullopt, point->zeroIndex);
+            ASSERT_EQ(point->measurements.size(), want.measurements.size());
+            for (size_t i = 0; i < want.measurements.size(); ++i) {
+                ExpectSameBits(*point->measurements[i], *want.measurements[i]);
+            }
+            ++points;
+        }
+    }
+    EXPECT_EQ(points, 50);
 }
 
 } // namespace

@@ -479,6 +479,71 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"OneSample", {7}, 0.0f}, EstimateCase{"NoSample", {}, 0.0f}),
     [](const auto& info) { return info.param.name; });
 
+// The estimate worked out the long way: every difference, all of them smoothed after their
+// spike, then the running maximum from the first smoothed difference.
+float EstimateCurrentTheLongWay(const std::vector<float>& a) {
+    const auto n = static_cast<int32_t>(a.size());
+    if (n < 2) {
+        return 0.0f;
+    }
+    std::vector<float> d(a.size() - 1);
+    for (int32_t i = 0; i < n - 1; ++i) {
+        d[i] = a[i + 1] - a[i];
+    }
+    SmoothAfterSpike(d.data(), n - 1);
+    float best = d[0];
+    int32_t k = 0;
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        if (a[i] > best) {
+            best = a[i];
+            k = i;
+        }
+    }
+    float s = 0.0f;
+    int terms = 0;
+    for (int32_t i = k; i >= k - 4 && i >= 1; --i) {
+        s += a[i];
+        ++terms;
+    }
+    const float result =
+        terms == 0 ? 0.0f : static_cast<float>(std::fabs(static_cast<double>(s / terms)));
+    return std::isfinite(result) ? result : 0.0f;
+}
+
+// The estimate smooths only the one difference it uses: the same bits as smoothing them all,
+// whether the spike settles at once, within two samples (the blend reaches the first
+// difference) or later, for records shorter and longer than the filter.
+TEST(EstimateCurrent, EqualsSmoothingEveryDifference) {
+    std::mt19937 rng(77);
+    int blended = 0;
+    for (const size_t n : {2u, 3u, 5u, 22u, 23u, 24u, 40u, 300u}) {
+        for (int spikeAt = -1; spikeAt < 6; ++spikeAt) {
+            for (const float settle : {1.0f, 0.3f}) {
+                SCOPED_TRACE(testing::Message() << n << " samples, spike at " << spikeAt);
+                std::vector<float> a = Noise(n, 40.0f, rng());
+                if (spikeAt >= 0 && static_cast<size_t>(spikeAt) < n) {
+                    // A spike that falls below the settle level after one or several samples.
+                    for (size_t i = static_cast<size_t>(spikeAt), j = 0; i < n && j < 6; ++i, ++j) {
+                        a[i] += 400000.0f * std::pow(settle, static_cast<float>(j));
+                    }
+                }
+                const float fast = EstimateCurrent(a.data(), static_cast<int32_t>(n));
+                const float slow = EstimateCurrentTheLongWay(a);
+                EXPECT_EQ(std::bit_cast<uint32_t>(fast), std::bit_cast<uint32_t>(slow))
+                    << fast << " vs " << slow;
+                std::vector<float> d(n > 1 ? n - 1 : 0);
+                for (size_t i = 0; i + 1 < n; ++i) {
+                    d[i] = a[i + 1] - a[i];
+                }
+                const float first = d.empty() ? 0.0f : d[0];
+                SmoothAfterSpike(d.data(), static_cast<int32_t>(d.size()));
+                blended += !d.empty() && d[0] != first;
+            }
+        }
+    }
+    EXPECT_GT(blended, 3); // the cases reach the branch where the first difference is smoothed
+}
+
 // A transmitter current in both half-periods: ramp up, a noisy plateau, a fast turn-off.
 void Waveform(float amps, uint32_t seed, size_t n, std::vector<float>& c1, std::vector<float>& c2) {
     const std::vector<float> noise1 = Noise(n, 0.05f, seed);

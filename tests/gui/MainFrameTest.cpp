@@ -21,6 +21,7 @@
 #include "survey/SurveyStore.h"
 #include "widgets/MainWindow.h"
 #include "widgets/ProjectTree.h"
+#include "widgets/QtUiServices.h"
 #include "widgets/UpDownField.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -407,6 +409,7 @@ private slots:
     void cancelledLoadLeavesAnEmptyProjectAndAWorkingWindow();
     void saveAfterACancelledLoadKeepsTheProject();
     void chartsShowNothingOfAProjectNoLongerLoaded();
+    void aLoadRepaintsTheViewsOnceAndStopsAtCancel();
     void rawExportNamesItsFileAfterTheChosenLine();
     void cancelledSaveLeavesEveryFileAsItWas();
     void aSaveThatFailsOnCloseKeepsTheWindowOpen();
@@ -1110,7 +1113,7 @@ void MainFrameTest::chartsShowNothingOfAProjectNoLongerLoaded() {
             QVERIFY(!chart->RedrawPending());
         }
     };
-    // The progress window lets the views draw the curves read so far, as on the screen.
+    // The progress window lets the event loop run; the views draw nothing until the load ends.
     int drawnDuringLoad = 0;
     s.ui.onProgress = [&s, &drawnDuringLoad] {
         QCoreApplication::processEvents();
@@ -1118,7 +1121,7 @@ void MainFrameTest::chartsShowNothingOfAProjectNoLongerLoaded() {
     };
     s.ui.cancelAtCheck = s.ui.cancelChecks + 3;
     s.Open();
-    QVERIFY(drawnDuringLoad > 0);
+    QCOMPARE(drawnDuringLoad, 0);
     QVERIFY(s.doc.store.lines.empty());
     expectEmpty();
     if (QTest::currentTestFailed()) {
@@ -1134,6 +1137,92 @@ void MainFrameTest::chartsShowNothingOfAProjectNoLongerLoaded() {
     QCOMPARE(s.ui.MessageTexts(), std::vector<std::string>{"工程文件类型错误"});
     QVERIFY(s.doc.store.lines.empty());
     expectEmpty();
+}
+
+// The desktop program's own progress window over a load of many points: the charts are drawn
+// once when the load ends, not once per point read, and a press on Cancel stops the load before
+// another point is read.
+void MainFrameTest::aLoadRepaintsTheViewsOnceAndStopsAtCancel() {
+    // Messages and file choosers from a script, the progress window the real one.
+    struct RealProgressUi : FakeUi {
+        QtUiServices qt;
+        std::unique_ptr<ProgressWindow> CreateProgressWindow() override {
+            return qt.CreateProgressWindow();
+        }
+    };
+    // Counts the records read and the paints of the watched canvases.
+    struct Watcher : QObject, DocumentObserver {
+        int records = 0;
+        int paints = 0;
+        std::function<void()> onRecord;
+        void MeasurementRecorded(int32_t, int32_t, int32_t, Measurement*) override {
+            ++records;
+            if (onRecord) {
+                onRecord();
+            }
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    SimulationOptions o = SmallSurvey();
+    o.pointsPerLine = 200;
+    o.measurements = 1;
+    TempDir programDir;
+    TempDir projectDir;
+    WriteSurvey(projectDir / "survey.prj", o);
+    RealProgressUi ui;
+    ProjectDocument doc{ui};
+    MainWindow frame(doc, ui, programDir.path());
+    frame.show();
+    QCoreApplication::processEvents();
+    Watcher watcher;
+    doc.AddObserver(&watcher);
+    QwtChart* charts[] = {&frame.decayView().chart(), &frame.profileView().chart()};
+    for (QwtChart* chart : charts) {
+        chart->canvas()->installEventFilter(&watcher);
+    }
+    auto open = [&] {
+        watcher.records = 0;
+        watcher.paints = 0;
+        ui.files.push_back((projectDir / "survey.prj").string());
+        frame.OnOpen();
+        QCoreApplication::processEvents();
+    };
+
+    // A whole load: each chart is emptied when the load starts and drawn when it ends.
+    open();
+    QCOMPARE(watcher.records, 400);
+    QCOMPARE(charts[1]->SeriesCount(), 24);
+    QVERIFY2(watcher.paints <= 4, qPrintable(QString::number(watcher.paints)));
+
+    // Cancel is pressed when the 100th record has been read, as a person would, through the
+    // event loop.
+    int readAtCancel = -1;
+    watcher.onRecord = [&] {
+        if (watcher.records != 100) {
+            return;
+        }
+        QTimer::singleShot(0, &watcher, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                button->click();
+            }
+            readAtCancel = watcher.records;
+        });
+    };
+    open();
+    QVERIFY(readAtCancel >= 100);
+    QCOMPARE(watcher.records, readAtCancel);
+    QVERIFY(doc.store.lines.empty());
+    QVERIFY(ui.messages.empty());
+    for (QwtChart* chart : charts) {
+        QCOMPARE(chart->SeriesCount(), 0);
+    }
+    QVERIFY2(watcher.paints <= 4, qPrintable(QString::number(watcher.paints)));
+    doc.RemoveObserver(&watcher);
 }
 
 // The raw export's default file name follows the line and the range chosen, so that an export

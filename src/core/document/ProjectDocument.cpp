@@ -8,7 +8,11 @@
 #include "services/UiServices.h"
 #include "signal/SignalProcessing.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +50,92 @@ bool ReportPoint(ProgressWindow& progress, const char* line2, int32_t lineNumber
 
 } // namespace
 
+// One entry of the project body, as read before any point data file: a line, or a point of it
+// with its fields (incomplete when the body ends inside them).
+struct BodyStep {
+    bool isLine = false;
+    bool complete = true;
+    int32_t lineNumber = 0;
+    int32_t pointNumber = 0;
+    int32_t k = 0;          // the point's place in its line entry
+    int32_t pointCount = 0; // the points the line entry announces
+    int32_t fields[kPointEntryFields - 1] = {};
+    size_t file = 0; // the point data file, an index into the read-ahead's list
+};
+
+// The point data files of a load, read and decoded ahead by worker threads, a few files ahead
+// of the one the load is at; the load takes each one's result in its own order.
+class PointFileReadAhead {
+public:
+    struct File {
+        fs::path path;
+        int32_t recordCount = 0;
+        int32_t zeroIndex = 0;
+    };
+    static constexpr size_t kAhead = 8;
+
+    PointFileReadAhead(std::vector<File> files, const ScrambleTables& tables)
+        : files_(std::move(files)), tables_(tables), results_(files_.size()) {
+        const unsigned cores = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+        for (unsigned i = 0; i < cores && i < files_.size(); ++i) {
+            workers_.emplace_back([this] { Work(); });
+        }
+    }
+    ~PointFileReadAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+    PointFileReadAhead(const PointFileReadAhead&) = delete;
+    PointFileReadAhead& operator=(const PointFileReadAhead&) = delete;
+
+    // The file's contents once decoded; the files after it may then be read.
+    LoadedPointFile Take(size_t file) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        taken_ = file;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return results_[file].has_value(); });
+        LoadedPointFile result = std::move(*results_[file]);
+        results_[file].reset();
+        return result;
+    }
+
+private:
+    void Work() {
+        std::vector<uint8_t> buffer; // the bytes of one file, kept for the next
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(
+                lock, [&] { return stop_ || next_ >= files_.size() || next_ <= taken_ + kAhead; });
+            if (stop_ || next_ >= files_.size()) {
+                return;
+            }
+            const size_t i = next_++;
+            lock.unlock();
+            LoadedPointFile loaded = LoadPointFile(files_[i].path, files_[i].recordCount, tables_,
+                                                   std::nullopt, files_[i].zeroIndex, buffer);
+            lock.lock();
+            results_[i] = std::move(loaded);
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<File> files_;
+    const ScrambleTables tables_;
+    std::vector<std::optional<LoadedPointFile>> results_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;  // the next file a worker takes up
+    size_t taken_ = 0; // the file the load waits for or last took
+    bool stop_ = false;
+};
+
 ProjectDocument::ProjectDocument(UiServices& ui) : createdTime(LocalSystemTime()), ui_(ui) {}
 
 void ProjectDocument::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
@@ -57,6 +147,11 @@ void ProjectDocument::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNu
     Measurement* added =
         store.AddMeasurement(lineNumber, pointNumber, index, std::move(r.current1),
                              std::move(r.current2), std::move(r.voltage1), std::move(r.voltage2));
+    Recorded(lineNumber, pointNumber, index, added);
+}
+
+void ProjectDocument::Recorded(int32_t lineNumber, int32_t pointNumber, int32_t index,
+                               Measurement* added) {
     for (DocumentObserver* o : observers_) {
         o->MeasurementRecorded(lineNumber, pointNumber, index, added);
     }
@@ -66,7 +161,10 @@ void ProjectDocument::AddRecordedMeasurement(int32_t lineNumber, int32_t pointNu
     selection.line = line;
     decayView.drawEnabled = true;
     profileView.drawEnabled = true;
-    Notify(&DocumentObserver::UpdateAllViews);
+    // A load tells the views once, when it ends.
+    if (!loading_) {
+        Notify(&DocumentObserver::UpdateAllViews);
+    }
 }
 
 void ProjectDocument::RemoveObserver(DocumentObserver* observer) {
@@ -115,7 +213,8 @@ void ProjectDocument::ForgetSelection() {
 }
 
 void ProjectDocument::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
-                                    bool& folderReported) {
+                                    bool& folderReported, PointFileReadAhead& readAhead,
+                                    size_t file) {
     if (!sources_.HasPointFolder()) {
         // One box per load, not one per point of a project whose data folder is gone.
         if (!folderReported) {
@@ -124,61 +223,64 @@ void ProjectDocument::ReadPointFile(SurveyPoint& point, int32_t lineNumber, int3
         }
         return;
     }
-    std::optional<SampleCounts> expected;
+    LoadedPointFile loaded = readAhead.Take(file);
     if (!point.measurements.empty()) {
+        // A point listed again: its records must match those it has, and are read again so.
         const Measurement& first = *point.measurements.front();
-        expected = SampleCounts{first.currentCount, first.voltageCount};
+        std::vector<uint8_t> buffer;
+        loaded = LoadPointFile(sources_.PointFile(PointFileName(lineNumber, point.pointNumber)),
+                               recordCount, scrambleTables,
+                               SampleCounts{first.currentCount, first.voltageCount},
+                               point.zeroIndex, buffer);
     }
     const int32_t pointNumber = point.pointNumber;
-    const PointFileStatus status = orvex::ReadPointFile(
-        sources_.PointFile(PointFileName(lineNumber, pointNumber)), recordCount, scrambleTables,
-        expected, [&](int32_t index, PointRecord&& record) {
-            AddRecordedMeasurement(lineNumber, pointNumber, index, std::move(record));
-        });
-    if (status == PointFileStatus::Damaged) {
+    for (std::unique_ptr<Measurement>& m : loaded.measurements) {
+        const int32_t index = m->index;
+        Measurement* added = store.AddMeasurement(lineNumber, pointNumber, std::move(m));
+        Recorded(lineNumber, pointNumber, index, added);
+    }
+    if (loaded.status == PointFileStatus::Damaged) {
         ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
     }
 }
 
-void ProjectDocument::ReadLineEntry(BodyReader& r, int32_t lineCount) {
-    const std::optional<int32_t> lineNumber = r.file.ReadInt32();
-    const std::optional<int32_t> pointCount = lineNumber ? r.file.ReadInt32() : std::nullopt;
-    if (lineNumber) {
-        store.AddLine(*lineNumber);
-    }
-    if (!pointCount) {
-        r.state = BodyReader::Ended;
-        return;
-    }
-    for (int32_t k = 0; k < *pointCount; ++k) {
-        const std::optional<int32_t> pointNumber = r.file.ReadInt32();
-        if (!pointNumber) {
-            r.state = BodyReader::Ended;
-            return;
+ProjectDocument::BodyState ProjectDocument::ReadBody(BinaryFile& file, int32_t lineCount,
+                                                     std::vector<BodyStep>& steps) {
+    for (int32_t li = 0; li < lineCount; ++li) {
+        const std::optional<int32_t> lineNumber = file.ReadInt32();
+        const std::optional<int32_t> pointCount = lineNumber ? file.ReadInt32() : std::nullopt;
+        if (lineNumber) {
+            BodyStep line;
+            line.isLine = true;
+            line.lineNumber = *lineNumber;
+            steps.push_back(line);
         }
-        SurveyPoint* point = store.AddPoint(*lineNumber, *pointNumber);
-        int32_t fields[kPointEntryFields - 1];
-        for (int32_t& field : fields) {
-            const std::optional<int32_t> value = r.file.ReadInt32();
-            if (!value) {
-                r.state = BodyReader::Damaged;
-                return;
+        if (!pointCount) {
+            return BodyState::Ended;
+        }
+        for (int32_t k = 0; k < *pointCount; ++k) {
+            const std::optional<int32_t> pointNumber = file.ReadInt32();
+            if (!pointNumber) {
+                return BodyState::Ended;
             }
-            field = *value;
+            BodyStep point;
+            point.lineNumber = *lineNumber;
+            point.pointNumber = *pointNumber;
+            point.k = k;
+            point.pointCount = *pointCount;
+            for (int32_t& field : point.fields) {
+                const std::optional<int32_t> value = file.ReadInt32();
+                if (!value) {
+                    point.complete = false;
+                    steps.push_back(point);
+                    return BodyState::Damaged;
+                }
+                field = *value;
+            }
+            steps.push_back(point);
         }
-        point->sampleInterval = fields[1];
-        point->zeroIndex = fields[2];
-        point->currentOffset = fields[3];
-        point->currentLength = fields[4];
-        point->recordLength = fields[5];
-        if (ReportPoint(r.progress, text::kLoadLine2, *lineNumber, lineCount, *pointNumber,
-                        *pointCount, k)) {
-            r.state = BodyReader::Cancelled;
-            return;
-        }
-        ReadPointFile(*point, *lineNumber, fields[0], r.folderReported);
-        point->curveValid = false;
     }
+    return BodyState::Whole;
 }
 
 JobResult ProjectDocument::LoadProject() {
@@ -195,6 +297,7 @@ JobResult ProjectDocument::LoadProject() {
                         MessageButtons::Ok);
         return JobResult::Failed;
     }
+    KeepFreedMemory();
     sources_ = SaveTransaction::Recover(*files_, location_.ProjectFile(), location_.DataFolder());
     BinaryFile file(sources_.projectFile);
     if (!file.IsOpen()) {
@@ -214,16 +317,55 @@ JobResult ProjectDocument::LoadProject() {
     progress->SetRange(0, 100);
     progress->ResetTimer();
 
-    // Reads stop at the end of the file: every later read would fail as well.
-    BodyReader reader{file, *progress};
+    // The body is read first (reads stop at the end of the file: every later read would fail
+    // as well), so that the point data files can be read ahead on other threads; the store,
+    // the tree and the messages then follow the body in its order, as if each file were read
+    // when its point comes.
     const int32_t lineCount = file.ReadInt32().value_or(0);
-    for (int32_t li = 0; li < lineCount && reader.state == BodyReader::Reading; ++li) {
-        ReadLineEntry(reader, lineCount);
+    std::vector<BodyStep> steps;
+    BodyState state = ReadBody(file, lineCount, steps);
+    std::vector<PointFileReadAhead::File> files;
+    for (BodyStep& step : steps) {
+        if (!step.isLine && step.complete) {
+            step.file = files.size();
+            files.push_back({sources_.PointFile(PointFileName(step.lineNumber, step.pointNumber)),
+                             step.fields[0], step.fields[2]});
+        }
     }
-    if (reader.state == BodyReader::Damaged) {
+    bool cancelled = false;
+    {
+        PointFileReadAhead readAhead(std::move(files), scrambleTables);
+        bool folderReported = false;
+        loading_ = true;
+        for (const BodyStep& step : steps) {
+            if (step.isLine) {
+                store.AddLine(step.lineNumber);
+                continue;
+            }
+            SurveyPoint* point = store.AddPoint(step.lineNumber, step.pointNumber);
+            if (!step.complete) {
+                break;
+            }
+            point->sampleInterval = step.fields[1];
+            point->zeroIndex = step.fields[2];
+            point->currentOffset = step.fields[3];
+            point->currentLength = step.fields[4];
+            point->recordLength = step.fields[5];
+            if (ReportPoint(*progress, text::kLoadLine2, step.lineNumber, lineCount,
+                            step.pointNumber, step.pointCount, step.k)) {
+                cancelled = true;
+                break;
+            }
+            ReadPointFile(*point, step.lineNumber, step.fields[0], folderReported, readAhead,
+                          step.file);
+            point->curveValid = false;
+        }
+        loading_ = false;
+    }
+    if (!cancelled && state == BodyState::Damaged) {
         ui_.ShowMessage(text::kDataFileDamaged, "", MessageButtons::Ok);
     }
-    if (reader.state == BodyReader::Cancelled) {
+    if (cancelled) {
         // No project is open now: Save must not write the empty store over the one left.
         loadCancelled_ = true;
         ForgetSelection();
@@ -237,6 +379,7 @@ JobResult ProjectDocument::LoadProject() {
     if (!store.lines.empty() && !store.lines.front()->points.empty()) {
         sampleInterval = store.lines.front()->points.front()->sampleInterval;
     }
+    Notify(&DocumentObserver::UpdateAllViews);
     return JobResult::Done;
 }
 

@@ -20,7 +20,9 @@
 namespace orvex {
 
 class BinaryFile;
+class PointFileReadAhead;
 class ProgressWindow;
+struct BodyStep;
 class UiServices;
 
 // What the project tree and the views are told by the document.
@@ -100,21 +102,20 @@ private:
     // Writes every point data file and the project file as one all-or-nothing save.
     JobResult SaveProject(const std::filesystem::path& projectFile, bool replaceFolder);
 
-    struct BodyReader {
-        BinaryFile& file;
-        ProgressWindow& progress;
-        enum { Reading, Ended, Damaged, Cancelled } state = Reading;
-        bool folderReported = false;
-    };
-    void ReadLineEntry(BodyReader& reader, int32_t lineCount);
+    enum class BodyState { Whole, Ended, Damaged };
+    // Reads the line and point entries of the project body into `steps`.
+    static BodyState ReadBody(BinaryFile& file, int32_t lineCount, std::vector<BodyStep>& steps);
     void ReadPointFile(SurveyPoint& point, int32_t lineNumber, int32_t recordCount,
-                       bool& folderReported);
+                       bool& folderReported, PointFileReadAhead& readAhead, size_t file);
+    // Tells the observers of a measurement read and selects it.
+    void Recorded(int32_t lineNumber, int32_t pointNumber, int32_t index, Measurement* added);
 
     UiServices& ui_;
     FileSystem* files_ = &FileSystem::Real();
     std::vector<DocumentObserver*> observers_;
     ProjectLocation location_;
     bool loadCancelled_ = false; // nothing of the project is loaded: Save has nothing to write
+    bool loading_ = false;       // the views are told once the load ends, not per record
     ProjectSources sources_;     // where the load in progress reads from
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,21 @@ std::string PointFileName(int32_t lineNumber, int32_t pointNumber);
 PointFileStatus ReadPointFile(const std::filesystem::path& path, int32_t recordCount,
                               const ScrambleTables& tables, std::optional<SampleCounts> expected,
                               const std::function<void(int32_t, PointRecord&&)>& onRecord);
+
+// A point data file as the store keeps it: each record read, its voltages aligned about the
+// point's zeroIndex (AlignVoltages) and its current worked out (CurrentAmplitude).
+struct LoadedPointFile {
+    PointFileStatus status = PointFileStatus::Missing;
+    std::vector<std::unique_ptr<Measurement>> measurements; // indices 1, 2, ...
+};
+
+// ReadPointFile followed by the alignment and the current of each record, to the same bits: the
+// file is read at once into `buffer` (kept by the caller between files) and each array is
+// written once, in one pass over its samples. Safe to run for several files at once, each with
+// a buffer of its own.
+LoadedPointFile LoadPointFile(const std::filesystem::path& path, int32_t recordCount,
+                              const ScrambleTables& tables, std::optional<SampleCounts> expected,
+                              int32_t zeroIndex, std::vector<uint8_t>& buffer);
 
 // Stored byte length of an array of `count` floats: 4 * count rounded up to a multiple of 8.
 int32_t StoredArrayBytes(int32_t count);

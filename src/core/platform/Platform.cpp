@@ -7,6 +7,9 @@
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <mutex>
 #include <spawn.h>
@@ -19,6 +22,18 @@
 extern char** environ;
 
 namespace orvex {
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Blocks up to 32 MB from the heap (a record's arrays are well below), and no trimming
+        // of the heap's top until 1 GB lies free there.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    });
+#endif
+}
 
 SystemTime LocalSystemTime() {
     const auto now = std::chrono::system_clock::now();

@@ -19,6 +19,12 @@ struct SystemTime {
 
 SystemTime LocalSystemTime();
 
+// From now on memory the program frees is kept for its next allocations rather than handed
+// back to the system, and large blocks come from that same memory: a project loaded again
+// reuses the pages of the one before instead of faulting in new ones. Where the C library
+// offers no such setting it does nothing.
+void KeepFreedMemory();
+
 // Pushes a written file's data to the disk; false when the system reports an error.
 bool SyncFile(std::FILE* file);
 // Makes the entries of a folder (renames, new files) durable.

@@ -139,12 +139,41 @@ float EstimateCurrent(const float* a, int32_t n) {
     if (n < 2) {
         return 0.0f;
     }
-    std::vector<float> d(n - 1);
-    for (int32_t i = 0; i < n - 1; ++i) {
-        d[i] = a[i + 1] - a[i];
+    // The differences d[i] = a[i + 1] - a[i], smoothed after their spike as SmoothAfterSpike
+    // does; only the first of them is used below, so only it is worked out. SmoothAfterSpike
+    // changes d[0] only when the spike settles within two samples, to the mean of d[0] and the
+    // first output of the 21-tap filter.
+    const int32_t m = n - 1;
+    auto d = [a](int32_t i) { return a[i + 1] - a[i]; };
+    int32_t spike = 0;
+    float spikeSize = std::fabs(d(0));
+    for (int32_t i = 1; i < m; ++i) {
+        const float size = std::fabs(d(i));
+        if (size > spikeSize) {
+            spike = i;
+            spikeSize = size;
+        }
     }
-    SmoothAfterSpike(d.data(), n - 1);
-    float best = d[0];
+    int32_t settled = spike + 1;
+    for (int32_t i = spike + 1; i < m; ++i) {
+        if (std::fabs(d(i)) <= kSpikeSettleLevel) {
+            settled = i;
+            break;
+        }
+    }
+    float first = d(0);
+    if (settled <= 2) {
+        float filtered = first;
+        if (m >= 22) {
+            double y = 0.0;
+            for (int t = 0; t <= 20; ++t) {
+                y += kFir21[t] * static_cast<double>(d(t));
+            }
+            filtered = static_cast<float>(y);
+        }
+        first = (filtered + first) * 0.5f;
+    }
+    float best = first;
     int32_t k = 0;
     for (int32_t i = 1; i <= n - 2; ++i) {
         if (a[i] > best) {

@@ -4,6 +4,7 @@
 #include "survey/SurveyStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -81,6 +82,8 @@ void ComputePointCurve(SurveyPoint& point) {
     }
     auto curve = std::make_unique<NormalisedCurve>();
     curve->values = std::move(sumV);
+    static std::atomic<uint64_t> lastId{0};
+    curve->id = ++lastId;
     point.curve = std::move(curve);
     point.curveValid = true;
 }

@@ -87,6 +87,17 @@ Measurement* SurveyStore::AddMeasurement(int32_t lineNumber, int32_t pointNumber
     return point->measurements.back().get();
 }
 
+Measurement* SurveyStore::AddMeasurement(int32_t lineNumber, int32_t pointNumber,
+                                         std::unique_ptr<Measurement> m) {
+    if (FindMeasurement(lineNumber, pointNumber, m->index)) {
+        return nullptr;
+    }
+    SurveyPoint* point = AddPoint(lineNumber, pointNumber);
+    point->measurements.push_back(std::move(m));
+    point->curveValid = false;
+    return point->measurements.back().get();
+}
+
 void SurveyStore::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
     SurveyPoint* point = FindPoint(lineNumber, pointNumber);
     if (!point) {

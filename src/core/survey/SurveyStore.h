@@ -10,6 +10,9 @@ namespace orvex {
 // Point-level normalised voltage in uV/A; value i lies at (i - zeroIndex) * sampleInterval us.
 struct NormalisedCurve {
     std::vector<float> values;
+    // Different for every curve made while the program runs: what is derived from a curve is
+    // known to be stale when the point's curve has another id.
+    uint64_t id = 0;
     int32_t count() const { return static_cast<int32_t>(values.size()); }
 };
 
@@ -68,6 +71,11 @@ public:
     Measurement* AddMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index,
                                 std::vector<float> current1, std::vector<float> current2,
                                 std::vector<float> voltage1, std::vector<float> voltage2);
+
+    // Takes a measurement whose counts and current are already set, under m->index. Returns
+    // none (and drops it) when the point already has a measurement with this index.
+    Measurement* AddMeasurement(int32_t lineNumber, int32_t pointNumber,
+                                std::unique_ptr<Measurement> m);
 
     void DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
     void DeletePoint(int32_t lineNumber, int32_t pointNumber);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "views/CurveSummary.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,17 @@ public:
     virtual int AddPoint(int series, double x, double y, OleColour colour) = 0;
     // Many black points at once, as AddPoint one by one.
     virtual void AddPoints(int series, std::vector<double> x, std::vector<double> y) = 0;
+    // The points [from, from + count) of a summarised curve, as AddPoints with their values; a
+    // chart may keep the summary instead and draw from it.
+    virtual void AddSummarisedPoints(int series, std::shared_ptr<const CurveSummary> summary,
+                                     size_t from, size_t count) {
+        std::vector<double> x, y;
+        for (size_t i = from; i < from + count && i < summary->size(); ++i) {
+            x.push_back(summary->X(i));
+            y.push_back(summary->Y(i));
+        }
+        AddPoints(series, std::move(x), std::move(y));
+    }
     virtual int PointCount(int series) const = 0;
     virtual double PointX(int series, int index) const = 0;
     virtual double PointY(int series, int index) const = 0;

@@ -5,6 +5,7 @@
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
 #include "views/Chart.h"
+#include "views/CurveSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,7 +326,8 @@ void DecayCurvePresenter::DrawPointNormalised(Chart& chart) const {
     }
     chart.SetHeader(Header(text::kNormalisedName, selection.line, p, nullptr));
     SetNormalisedAxes(chart);
-    AddWindowSeries(chart, w, [&](int64_t i) { return curve[i]; });
+    chart.AddSummarisedPoints(chart.AddLineSeries(), SummaryOf(*p, p->sampleInterval),
+                              static_cast<size_t>(w.Index(0)), static_cast<size_t>(w.count));
 }
 
 void DecayCurvePresenter::DrawPointCurrent(Chart& chart) const {
@@ -352,6 +354,7 @@ void DecayCurvePresenter::DrawLineNormalised(Chart& chart) const {
     }
     chart.SetHeader(Header(text::kNormalisedName, selection.line, nullptr, nullptr));
     SetNormalisedAxes(chart);
+    std::map<const SurveyPoint*, Summarised> kept; // the summaries of this line only
     for (const auto& point : selection.line->points) {
         ComputePointCurve(*point);
         // A point whose measurements were all deleted keeps its old curve; it is not drawn.
@@ -362,8 +365,22 @@ void DecayCurvePresenter::DrawLineNormalised(Chart& chart) const {
         const std::vector<float>& curve = point->curve->values;
         const Window w = TimeWindow(timeStart, timeEnd, dt, point->zeroIndex,
                                     static_cast<int64_t>(curve.size()));
-        AddWindowSeries(chart, w, [&](int64_t i) { return curve[i]; });
+        chart.AddSummarisedPoints(chart.AddLineSeries(), SummaryOf(*point, dt),
+                                  static_cast<size_t>(w.Index(0)), static_cast<size_t>(w.count));
+        kept[point.get()] = summaries_[point.get()];
     }
+    summaries_ = std::move(kept);
+}
+
+std::shared_ptr<const CurveSummary> DecayCurvePresenter::SummaryOf(const SurveyPoint& point,
+                                                                   int32_t dt) const {
+    Summarised& s = summaries_[&point];
+    if (!s.summary || s.curveId != point.curve->id || s.zeroIndex != point.zeroIndex ||
+        s.dt != dt) {
+        s = Summarised{point.curve->id, point.zeroIndex, dt,
+                       std::make_shared<CurveSummary>(point.curve->values, point.zeroIndex, dt)};
+    }
+    return s.summary;
 }
 
 } // namespace orvex

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <qwt_scale_map.h>
+#include <qwt_transform.h>
 
 namespace orvex {
 
@@ -33,17 +34,61 @@ const std::vector<double>& ColumnStarts(const QwtScaleMap& xMap, size_t width) {
     return starts;
 }
 
+// Axes the summary's values map onto: linear ones, and logarithmic ones with its logarithms.
+bool SummaryCanMap(const QwtScaleMap& map) {
+    return !map.transformation() ||
+           dynamic_cast<const QwtLogTransform*>(map.transformation()) != nullptr;
+}
+
 } // namespace
 
 bool SeriesArrays::Ascending() const {
     if (ascending_ < 0) {
-        ascending_ = std::is_sorted(x.begin(), x.end()) ? 1 : 0;
+        ascending_ = summary_ || std::is_sorted(x.begin(), x.end()) ? 1 : 0;
     }
     return ascending_ == 1;
 }
 
+void SeriesArrays::SetSummary(std::shared_ptr<const CurveSummary> summary, size_t from,
+                              size_t count) {
+    x.clear();
+    y.clear();
+    summary_ = std::move(summary);
+    from_ = from;
+    count_ = summary_ ? std::min(count, summary_->size() - std::min(from, summary_->size())) : 0;
+    Changed();
+}
+
+void SeriesArrays::Materialise() {
+    if (!summary_) {
+        return;
+    }
+    x.resize(count_);
+    y.resize(count_);
+    for (size_t i = 0; i < count_; ++i) {
+        x[i] = summary_->X(from_ + i);
+        y[i] = summary_->Y(from_ + i);
+    }
+    summary_.reset();
+    Changed();
+}
+
 QRectF SeriesArrays::boundingRect() const {
     if (d_boundingRect.width() >= 0.0) {
+        return d_boundingRect;
+    }
+    if (summary_) {
+        // The same range as the scan below: x grows with the index.
+        const CurveSummary::Extremes e = summary_->Range(from_, from_ + count_, logX, logY);
+        if (e.first == CurveSummary::kNone) {
+            d_boundingRect = QRectF(0.0, 0.0, -1.0, -1.0);
+        } else {
+            const double left = summary_->X(e.first);
+            const double right = summary_->X(e.last);
+            const double bottom = summary_->Y(e.low);
+            const double top = summary_->Y(e.high);
+            d_boundingRect = QRectF(left, bottom, right - left, top - bottom);
+        }
         return d_boundingRect;
     }
     // Four lanes of minima and maxima that the compiler can run side by side.
@@ -85,6 +130,12 @@ void DecimatedCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const
                                const QRectF& canvasRect, int from, int to) const {
     const SeriesArrays& a = *arrays_;
     const size_t width = static_cast<size_t>(std::max(1.0, canvasRect.width()));
+    if (a.Summary() && static_cast<size_t>(to - from + 1) > 2 * width && SummaryCanMap(xMap) &&
+        SummaryCanMap(yMap)) {
+        DrawSummarised(painter, xMap, yMap, width, static_cast<size_t>(from),
+                       static_cast<size_t>(to) + 1);
+        return;
+    }
     if (static_cast<size_t>(to - from + 1) <= 2 * width || !a.Ascending()) {
         // Few points, or points that go back and forth: each one is drawn, the unplaceable
         // ones leave a gap.
@@ -100,7 +151,7 @@ void DecimatedCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const
                 flush();
                 continue;
             }
-            run << QPointF(xMap.transform(a.x[i]), yMap.transform(a.y[i]));
+            run << QPointF(xMap.transform(a.X(i)), yMap.transform(a.Y(i)));
         }
         flush();
         return;
@@ -115,9 +166,9 @@ void DecimatedCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const
     auto addColumn = [&](const Column& c) {
         const size_t first = std::min(c.low, c.high);
         const size_t second = std::max(c.low, c.high);
-        polyline << QPointF(columnX, yMap.transform(a.y[first]));
+        polyline << QPointF(columnX, yMap.transform(a.Y(first)));
         if (second != first) {
-            polyline << QPointF(columnX, yMap.transform(a.y[second]));
+            polyline << QPointF(columnX, yMap.transform(a.Y(second)));
         }
     };
     Column column;
@@ -127,10 +178,10 @@ void DecimatedCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const
         if (!a.Placeable(i)) {
             continue;
         }
-        if (open && (next >= starts.size() || a.x[i] < starts[next])) {
-            if (a.y[i] < a.y[column.low]) {
+        if (open && (next >= starts.size() || a.X(i) < starts[next])) {
+            if (a.Y(i) < a.Y(column.low)) {
                 column.low = i;
-            } else if (a.y[i] > a.y[column.high]) {
+            } else if (a.Y(i) > a.Y(column.high)) {
                 column.high = i;
             }
             continue;
@@ -140,13 +191,76 @@ void DecimatedCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const
         }
         column = Column{i, i};
         open = true;
-        columnX = xMap.transform(a.x[i]);
-        while (next < starts.size() && a.x[i] >= starts[next]) {
+        columnX = xMap.transform(a.X(i));
+        while (next < starts.size() && a.X(i) >= starts[next]) {
             ++next;
         }
     }
     if (open) {
         addColumn(column);
+    }
+    painter->drawPolyline(polyline);
+}
+
+namespace {
+
+// QwtScaleMap::transform with the axis transformation's value given: p1 + (t - t(s1)) * factor.
+struct MapWithTransformed {
+    double p1, ts1, factor;
+    explicit MapWithTransformed(const QwtScaleMap& map) : p1(map.p1()) {
+        ts1 = map.s1();
+        double ts2 = map.s2();
+        if (const QwtTransform* t = map.transformation()) {
+            ts1 = t->transform(ts1);
+            ts2 = t->transform(ts2);
+        }
+        factor = 1.0;
+        if (ts1 != ts2) {
+            factor = (map.p2() - map.p1()) / (ts2 - ts1);
+        }
+    }
+    double operator()(double transformed) const { return p1 + (transformed - ts1) * factor; }
+};
+
+} // namespace
+
+void DecimatedCurve::DrawSummarised(QPainter* painter, const QwtScaleMap& xMap,
+                                    const QwtScaleMap& yMap, size_t width, size_t from,
+                                    size_t to) const {
+    // The columns of the walk above, in the summary's indices: the points of column k are
+    // those whose x lies in [starts[k - 1], starts[k]), the first column taking every x below
+    // starts[0] and the last every x from the last start on.
+    const SeriesArrays& a = *arrays_;
+    const CurveSummary& s = *a.Summary();
+    const size_t base = a.SummaryFrom();
+    const bool logX = xMap.transformation() != nullptr; // a logarithmic one (SummaryCanMap)
+    const bool logY = yMap.transformation() != nullptr;
+    const MapWithTransformed toX(xMap);
+    const MapWithTransformed toY(yMap);
+    auto xPixel = [&](size_t i) { return logX ? toX(s.LogX(i)) : toX(s.X(i)); };
+    auto yPixel = [&](size_t i) { return logY ? toY(s.LogY(i)) : toY(s.Y(i)); };
+    const std::vector<double>& starts = ColumnStarts(xMap, width);
+    QPolygonF polyline;
+    polyline.reserve(static_cast<int>(2 * width + 8));
+    size_t begin = base + from;
+    const size_t end = base + to;
+    for (size_t k = 0; k <= starts.size() && begin < end; ++k) {
+        const size_t stop = k < starts.size() ? s.FirstAtOrPast(starts[k], begin, end) : end;
+        if (stop == begin) {
+            continue;
+        }
+        const CurveSummary::Extremes e = s.Range(begin, stop, a.logX, a.logY);
+        begin = stop;
+        if (e.first == CurveSummary::kNone) {
+            continue;
+        }
+        const double columnX = xPixel(e.first);
+        const size_t first = std::min(e.low, e.high);
+        const size_t second = std::max(e.low, e.high);
+        polyline << QPointF(columnX, yPixel(first));
+        if (second != first) {
+            polyline << QPointF(columnX, yPixel(second));
+        }
     }
     painter->drawPolyline(polyline);
 }

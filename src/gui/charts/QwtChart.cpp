@@ -4,14 +4,17 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <qwt_interval_symbol.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_intervalcurve.h>
 #include <qwt_scale_engine.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
+#include <stdexcept>
 
 namespace orvex {
 
@@ -77,6 +80,9 @@ QwtChart::QwtChart(QWidget* parent) : QwtPlot(parent) {
     if (auto* c = qobject_cast<QwtPlotCanvas*>(canvas())) {
         c->setFrameStyle(QFrame::Box | QFrame::Plain);
         c->setLineWidth(1);
+        // A replot paints straight into the window: the canvas keeps no picture of its own,
+        // which every replot would first paint and then copy.
+        c->setPaintAttribute(QwtPlotCanvas::BackingStore, false);
     }
     canvas()->installEventFilter(this);
     canvas()->setMouseTracking(true);
@@ -128,6 +134,7 @@ int QwtChart::SeriesCount() const {
 void QwtChart::ClearSeries(int series) {
     series_.at(static_cast<size_t>(series))->RemoveBars();
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.Materialise();
     a.x.clear();
     a.y.clear();
     a.Changed();
@@ -154,6 +161,7 @@ void QwtChart::SetPointMarkers(int series, bool visible) {
 int QwtChart::AddPoint(int series, double x, double y, OleColour colour) {
     Series& s = *series_.at(static_cast<size_t>(series));
     SeriesArrays& a = s.arrays();
+    a.Materialise();
     if (a.x.empty() && colour != kBlack) {
         s.curve->setPen(QPen(FromOle(colour), 1));
     }
@@ -166,6 +174,7 @@ int QwtChart::AddPoint(int series, double x, double y, OleColour colour) {
 
 void QwtChart::AddPoints(int series, std::vector<double> x, std::vector<double> y) {
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.Materialise();
     const size_t n = std::min(x.size(), y.size());
     x.resize(n);
     y.resize(n);
@@ -180,20 +189,40 @@ void QwtChart::AddPoints(int series, std::vector<double> x, std::vector<double> 
     MarkChanged();
 }
 
+void QwtChart::AddSummarisedPoints(int series, std::shared_ptr<const CurveSummary> summary,
+                                   size_t from, size_t count) {
+    SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    if (a.size() != 0) {
+        Chart::AddSummarisedPoints(series, std::move(summary), from, count);
+        return;
+    }
+    a.SetSummary(std::move(summary), from, count);
+    MarkChanged();
+}
+
 int QwtChart::PointCount(int series) const {
-    return static_cast<int>(series_.at(static_cast<size_t>(series))->arrays().x.size());
+    return static_cast<int>(series_.at(static_cast<size_t>(series))->arrays().size());
 }
 
 double QwtChart::PointX(int series, int index) const {
-    return series_.at(static_cast<size_t>(series))->arrays().x.at(static_cast<size_t>(index));
+    const SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    if (index < 0 || static_cast<size_t>(index) >= a.size()) {
+        throw std::out_of_range("QwtChart::PointX");
+    }
+    return a.X(static_cast<size_t>(index));
 }
 
 double QwtChart::PointY(int series, int index) const {
-    return series_.at(static_cast<size_t>(series))->arrays().y.at(static_cast<size_t>(index));
+    const SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    if (index < 0 || static_cast<size_t>(index) >= a.size()) {
+        throw std::out_of_range("QwtChart::PointY");
+    }
+    return a.Y(static_cast<size_t>(index));
 }
 
 void QwtChart::SetPointY(int series, int index, double y) {
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
+    a.Materialise();
     a.y.at(static_cast<size_t>(index)) = y;
     a.Changed();
     MarkChanged();
@@ -267,13 +296,16 @@ int QwtChart::PointAtPixel(int series, int px, int py) const {
     const QwtScaleMap yMap = canvasMap(QwtPlot::yLeft);
     int best = -1;
     double bestDistance = kPickDistance + 1;
-    for (size_t i = 0; i < a.x.size(); ++i) {
+    for (size_t i = 0; i < a.size(); ++i) {
         if (!a.Placeable(i)) {
             continue;
         }
-        const double dx = std::fabs(xMap.transform(a.x[i]) - px);
-        const double dy = std::fabs(yMap.transform(a.y[i]) - py);
-        if (dx <= kPickDistance && dy <= kPickDistance && std::max(dx, dy) < bestDistance) {
+        const double dx = std::fabs(xMap.transform(a.X(i)) - px);
+        if (dx > kPickDistance) {
+            continue; // too far across: its height need not be worked out
+        }
+        const double dy = std::fabs(yMap.transform(a.Y(i)) - py);
+        if (dy <= kPickDistance && std::max(dx, dy) < bestDistance) {
             bestDistance = std::max(dx, dy);
             best = static_cast<int>(i);
         }
@@ -321,6 +353,94 @@ void QwtChart::RedrawIfChanged() {
     }
     changed_ = false;
     replot();
+}
+
+std::vector<uint64_t> QwtChart::CurvesKey(const QPainter& painter, const QRectF& canvasRect,
+                                          const QwtScaleMap maps[axisCnt]) const {
+    std::vector<uint64_t> key;
+    auto add = [&key](double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        key.push_back(bits);
+    };
+    for (const double v :
+         {canvasRect.x(), canvasRect.y(), canvasRect.width(), canvasRect.height(),
+          painter.device()->devicePixelRatioF(), static_cast<double>(painter.device()->width()),
+          static_cast<double>(painter.device()->height())}) {
+        add(v);
+    }
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft}) {
+        const QwtScaleMap& map = maps[axis];
+        for (const double v : {map.s1(), map.s2(), map.p1(), map.p2()}) {
+            add(v);
+        }
+        key.push_back(map.transformation() ? 1 : 0);
+    }
+    const QTransform& t = painter.worldTransform();
+    for (const double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()}) {
+        add(v);
+    }
+    key.push_back(painter.hasClipping() ? 1 : 0);
+    for (const QRect& r : painter.clipRegion()) {
+        for (const int v : {r.x(), r.y(), r.width(), r.height()}) {
+            key.push_back(static_cast<uint64_t>(static_cast<int64_t>(v)));
+        }
+    }
+    // A summarised series is the same curve while it shows the same stretch of the same
+    // summary; any other series is new at each change (its arrays may have changed in place).
+    for (const Series* s : series_) {
+        const SeriesArrays& a = s->curve->arrays();
+        key.push_back(s->curve->pen().color().rgba());
+        if (a.Summary() && !s->curve->symbol()) {
+            key.push_back(reinterpret_cast<uintptr_t>(a.Summary()));
+            key.push_back(a.SummaryFrom());
+            key.push_back(a.size());
+        } else {
+            key.push_back(a.Version());
+        }
+    }
+    return key;
+}
+
+void QwtChart::drawItems(QPainter* painter, const QRectF& canvasRect,
+                         const QwtScaleMap maps[axisCnt]) const {
+    // Curves given point by point are new at every change: an image of them would be made again
+    // at every redraw.
+    const bool anySummarised = std::any_of(series_.begin(), series_.end(), [](const Series* s) {
+        return s->curve->arrays().Summary() != nullptr;
+    });
+    if (!anySummarised) {
+        curvesImage_ = QImage();
+        curvesKey_.clear();
+        QwtPlot::drawItems(painter, canvasRect, maps);
+        return;
+    }
+    std::vector<uint64_t> key = CurvesKey(*painter, canvasRect, maps);
+    if (key != curvesKey_ || curvesImage_.isNull()) {
+        // The curves drawn as before, onto a transparent image of the painter's device with
+        // the painter's transformation and clip: their pens are opaque and not antialiased,
+        // so the image laid over the canvas gives the same pixels.
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        curvesImage_ =
+            QImage(QSize(painter->device()->width(), painter->device()->height()) * ratio,
+                   QImage::Format_ARGB32_Premultiplied);
+        curvesImage_.setDevicePixelRatio(ratio);
+        curvesImage_.fill(Qt::transparent);
+        QPainter p(&curvesImage_);
+        p.setRenderHints(painter->renderHints());
+        p.setWorldTransform(painter->worldTransform());
+        if (painter->hasClipping()) {
+            p.setClipRegion(painter->clipRegion());
+        }
+        QwtPlot::drawItems(&p, canvasRect, maps);
+        p.end();
+        curvesKey_ = std::move(key);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setClipping(false);
+    painter->drawImage(QPointF(0, 0), curvesImage_);
+    painter->restore();
 }
 
 int QwtChart::AxisId(ChartAxis axis) {

@@ -2,6 +2,7 @@
 
 #include "views/Chart.h"
 
+#include <QImage>
 #include <qwt_plot.h>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     void SetPointMarkers(int series, bool visible) override;
     int AddPoint(int series, double x, double y, OleColour colour) override;
     void AddPoints(int series, std::vector<double> x, std::vector<double> y) override;
+    // Kept as the summary: a repaint reads about two of its blocks per pixel column.
+    void AddSummarisedPoints(int series, std::shared_ptr<const CurveSummary> summary, size_t from,
+                             size_t count) override;
     int PointCount(int series) const override;
     double PointX(int series, int index) const override;
     double PointY(int series, int index) const override;
@@ -61,13 +65,22 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Draws the curves from an image of them while the curves, the axes and the canvas stay the
+    // same, and makes that image again when they change.
+    void drawItems(QPainter* painter, const QRectF& canvasRect,
+                   const QwtScaleMap maps[axisCnt]) const override;
 
 private:
     struct Series;
     void MarkChanged();
     static int AxisId(ChartAxis axis);
 
+    std::vector<uint64_t> CurvesKey(const QPainter& painter, const QRectF& canvasRect,
+                                    const QwtScaleMap maps[axisCnt]) const;
+
     std::vector<Series*> series_;
+    mutable QImage curvesImage_;
+    mutable std::vector<uint64_t> curvesKey_; // what curvesImage_ shows
     ChartMouseListener* listener_ = nullptr;
     bool changed_ = false;
     int pickNudge_ = 0;

@@ -72,7 +72,8 @@ QTreeWidgetItem* ProjectTree::AppendItem(QTreeWidgetItem* parent, TreeItemKind k
 }
 
 QTreeWidgetItem* ProjectTree::FindChild(QTreeWidgetItem* parent, const QString& text) {
-    for (int i = 0; i < parent->childCount(); ++i) {
+    // Children have texts of their own; the one asked for while a project loads is the last.
+    for (int i = parent->childCount() - 1; i >= 0; --i) {
         if (parent->child(i)->text(0) == text) {
             return parent->child(i);
         }

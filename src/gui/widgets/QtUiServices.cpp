@@ -1,6 +1,7 @@
 #include "widgets/QtUiServices.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -14,10 +15,14 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The job runs on this thread; the window stays answerable because every step of the job
-// lets the event loop run.
+// The job runs on this thread; the window stays answerable because the job asks after Cancel
+// at every step. What the job reports is shown, and the event loop run, at most every
+// kRefreshMs: a job of many short steps then spends its time on its work, not on repaints, and
+// a press on Cancel is seen at the next step after it is handled.
 class QtProgressWindow : public ProgressWindow {
 public:
+    static constexpr qint64 kRefreshMs = 50;
+
     explicit QtProgressWindow(QWidget* parent) : parent_(parent) {}
     ~QtProgressWindow() override {
         if (dialog_) {
@@ -29,9 +34,7 @@ public:
     void SetCancelMessage(const std::string&) override {}
     void SetLine(int line, const std::string& text) override {
         (line == 1 ? line1_ : line2_) = Q(text);
-        if (dialog_) {
-            dialog_->setLabelText(line1_ + "\n" + line2_);
-        }
+        labelChanged_ = true;
     }
     void Start() override {
         dialog_ = new QProgressDialog(line1_, QObject::tr("取消"), 0, 100, parent_);
@@ -44,6 +47,7 @@ public:
         dialog_->setValue(0);
         dialog_->show();
         QApplication::processEvents();
+        shown_.start();
     }
     void SetRange(int low, int high) override {
         if (dialog_) {
@@ -51,20 +55,37 @@ public:
         }
     }
     void ResetTimer() override {}
-    void SetPosition(int position) override {
-        if (dialog_) {
-            dialog_->setValue(position);
-        }
-    }
+    void SetPosition(int position) override { position_ = position; }
     bool HasUserCancelled() override {
-        QApplication::processEvents();
+        if (!shown_.isValid() || shown_.elapsed() >= kRefreshMs) {
+            Show();
+            QApplication::processEvents();
+            shown_.start();
+        }
         return dialog_ && dialog_->wasCanceled();
     }
 
 private:
+    // Puts what the job last reported into the window.
+    void Show() {
+        if (!dialog_) {
+            return;
+        }
+        if (labelChanged_) {
+            dialog_->setLabelText(line1_ + "\n" + line2_);
+            labelChanged_ = false;
+        }
+        if (position_ >= 0 && position_ != dialog_->value()) {
+            dialog_->setValue(position_);
+        }
+    }
+
     QWidget* parent_;
     QProgressDialog* dialog_ = nullptr;
     QString title_, line1_, line2_;
+    bool labelChanged_ = false;
+    int position_ = -1;
+    QElapsedTimer shown_; // since the window last showed the job's state
 };
 
 QString Filter(const std::string& filter) {
