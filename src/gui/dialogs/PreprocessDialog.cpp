@@ -6,6 +6,7 @@
 #include "dialogs/RoofFloorExportDialog.h"
 #include "widgets/UpDownField.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -129,6 +130,32 @@ QGroupBox* PreprocessDialog::BuildCurveGroup(QWidget* column) {
     curveGrid->addWidget(manualCheck_, 1, 0, 1, 2);
     curveGrid->addWidget(restoreCurrent_, 2, 0);
     curveGrid->addWidget(restoreAll_, 2, 1);
+    undo_ = new QPushButton(tr("撤销"), curves);
+    redo_ = new QPushButton(tr("重做"), curves);
+    undo_->setToolTip(tr("撤销上一次修改 (Ctrl+Z)"));
+    redo_->setToolTip(tr("重做撤销的修改 (Ctrl+Y)"));
+    curveGrid->addWidget(undo_, 3, 0);
+    curveGrid->addWidget(redo_, 3, 1);
+    auto step = [this](bool back) {
+        if (back) {
+            logic_.Undo();
+        } else {
+            logic_.Redo();
+        }
+        Redraw();
+    };
+    connect(undo_, &QPushButton::clicked, this, [step] { step(true); });
+    connect(redo_, &QPushButton::clicked, this, [step] { step(false); });
+    // Ctrl+Z and Ctrl+Y anywhere in the dialog; a text field takes them for its own text.
+    auto shortcut = [this, step](const QList<QKeySequence>& keys, bool back) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [step, back] { step(back); });
+        addAction(action);
+    };
+    shortcut({QKeySequence("Ctrl+Z")}, true);
+    shortcut({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}, false);
 
     connect(axisButton_, &QPushButton::clicked, this, [this] {
         logic_.ToggleUpperAxes();
@@ -273,6 +300,11 @@ void PreprocessDialog::SetGateFieldText(Field field, const std::string& text) {
 
 void PreprocessDialog::SetUpperAxisText(const std::string& text) {
     axisButton_->setText(Q(text));
+}
+
+void PreprocessDialog::SetUndoEnabled(bool canUndo, bool canRedo) {
+    undo_->setEnabled(canUndo);
+    redo_->setEnabled(canRedo);
 }
 
 void PreprocessDialog::SetGateActionsEnabled(bool enabled) {

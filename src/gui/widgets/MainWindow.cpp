@@ -53,6 +53,7 @@ MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::pa
     surferPath_ = ReadSurferPath(programFolder_);
     ApplySettings();
     doc_.AddObserver(this);
+    HistoryChanged();
     resize(1200, 800);
 }
 
@@ -94,6 +95,13 @@ void MainWindow::BuildMenus() {
         ->setStatusTip(Q("保存活动工程"));
     add(file, "保存工程为(&A)", &MainWindow::OnSaveAs)->setStatusTip(Q("用新名称保存活动工程"));
     file->addSeparator();
+    undoAction_ = add(file, "撤销(&U)", &MainWindow::OnUndo, QKeySequence("Ctrl+Z"));
+    undoAction_->setStatusTip(Q("撤销上一步操作"));
+    undoAction_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    redoAction_ = add(file, "重做(&R)", &MainWindow::OnRedo, QKeySequence("Ctrl+Y"));
+    redoAction_->setStatusTip(Q("重做撤销的操作"));
+    redoAction_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    file->addSeparator();
     add(file, "退出(&X)", &MainWindow::OnExit)->setStatusTip(Q("退出应用程序；提示保存文档"));
 
     QMenu* params = menuBar()->addMenu(Q("参数设置(&P)"));
@@ -133,6 +141,9 @@ void MainWindow::BuildToolBar() {
     };
     button(QStyle::SP_DialogOpenButton, "打开", &MainWindow::OnOpen);
     button(QStyle::SP_DialogSaveButton, "保存", &MainWindow::OnSave);
+    bar->addSeparator();
+    bar->addAction(undoAction_);
+    bar->addAction(redoAction_);
     bar->addSeparator();
     button(QStyle::SP_MediaSeekForward, "波形时间设置", &MainWindow::OnWaveTime);
     button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", &MainWindow::OnMultiSeg);
@@ -209,6 +220,19 @@ void MainWindow::OnSaveAs() {
 }
 void MainWindow::OnExit() {
     close();
+}
+void MainWindow::OnUndo() {
+    doc_.Undo();
+    RefreshStatusPanes();
+}
+void MainWindow::OnRedo() {
+    doc_.Redo();
+    RefreshStatusPanes();
+}
+
+void MainWindow::HistoryChanged() {
+    undoAction_->setEnabled(doc_.CanUndo());
+    redoAction_->setEnabled(doc_.CanRedo());
 }
 
 void MainWindow::OnWaveTime() {

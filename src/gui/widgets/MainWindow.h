@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -43,6 +44,8 @@ public:
     void OnSave();
     void OnSaveAs();
     void OnExit();
+    void OnUndo();
+    void OnRedo();
     void OnWaveTime();
     void OnMultiSeg();
     void OnDataPreprocess();
@@ -57,6 +60,10 @@ public:
 
     void UpdateAllViews() override;
     void ProjectReset() override;
+    void HistoryChanged() override;
+
+    QAction& undoAction() const { return *undoAction_; }
+    QAction& redoAction() const { return *redoAction_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +91,8 @@ private:
     ProfileView* profileView_ = nullptr;
     ProjectTree* tree_ = nullptr;
     DecayCurveView* decayView_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QComboBox* curveTypeBox_ = nullptr;
     QPushButton* axisModeButton_ = nullptr;
     QPushButton* lineFoldButton_ = nullptr;
