@@ -32,7 +32,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cmath>
@@ -410,6 +413,7 @@ private slots:
     void aSaveThatFailsOnCloseKeepsTheWindowOpen();
     void settingsThatCannotBeSavedAreReported();
     void undoAndRedoPutTheTreeBackAndFollowTheSavedState();
+    void toolbarButtonsShowTheirPromptWhileHoveredThenReady();
 };
 
 void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
@@ -1250,6 +1254,43 @@ void MainFrameTest::undoAndRedoPutTheTreeBackAndFollowTheSavedState() {
     s.ui.messages.clear();
     QVERIFY(s.frame->close());
     QVERIFY(s.ui.messages.empty());
+}
+
+// The mouse on a toolbar button shows the button's prompt in the status bar; when it leaves,
+// "就绪" comes back. Menu items do the same.
+void MainFrameTest::toolbarButtonsShowTheirPromptWhileHoveredThenReady() {
+    Session s;
+    QStatusBar* bar = s.frame->statusBar();
+    QCOMPARE(bar->currentMessage(), QString("就绪"));
+    auto* toolbar = s.frame->findChild<QToolBar*>("mainToolBar");
+    QVERIFY(toolbar);
+    QStringList prompts;
+    for (QAction* a : toolbar->actions()) {
+        QWidget* button = toolbar->widgetForAction(a);
+        if (a->isSeparator() || !button) {
+            continue;
+        }
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        const QString shown = bar->currentMessage();
+        QVERIFY2(!shown.isEmpty() && shown != "就绪", qPrintable(a->text()));
+        prompts << shown;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QCOMPARE(bar->currentMessage(), QString("就绪"));
+    }
+    // Open, save, undo, redo, the two settings, the curve type (its label and box), the three
+    // toggles and About.
+    QCOMPARE(prompts.size(), 12);
+    QVERIFY(prompts.contains("打开现有工程"));
+    QVERIFY(prompts.contains("设置多测道参数"));
+    QVERIFY(prompts.contains("显示程序信息、版本号和版权"));
+
+    s.frame->undoAction().showStatusText(s.frame.get());
+    QCOMPARE(bar->currentMessage(), QString("撤销上一步操作"));
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(s.frame.get(), &gone);
+    QCOMPARE(bar->currentMessage(), QString("就绪"));
 }
 
 QTEST_MAIN(MainFrameTest)

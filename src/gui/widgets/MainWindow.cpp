@@ -31,6 +31,8 @@ namespace orvex {
 
 namespace {
 
+constexpr const char* kIdleText = "就绪";
+
 constexpr CurveType kCurveTypes[] = {CurveType::Normalised, CurveType::Voltage, CurveType::Current};
 
 QString Q(const char* s) {
@@ -135,18 +137,23 @@ void MainWindow::BuildToolBar() {
     bar->setIconSize(QSize(16, 16));
     QFont toolFont("Arial");
     toolFont.setPointSize(8);
-    auto button = [&](QStyle::StandardPixmap icon, const char* tip, void (MainWindow::*slot)()) {
+    // Each button shows its tooltip, and its prompt in the status bar while the mouse is on it.
+    auto button = [&](QStyle::StandardPixmap icon, const char* tip, const char* prompt,
+                      void (MainWindow::*slot)()) {
         QAction* a = bar->addAction(style()->standardIcon(icon), Q(tip));
+        a->setStatusTip(Q(prompt));
         connect(a, &QAction::triggered, this, slot);
     };
-    button(QStyle::SP_DialogOpenButton, "打开", &MainWindow::OnOpen);
-    button(QStyle::SP_DialogSaveButton, "保存", &MainWindow::OnSave);
+    button(QStyle::SP_DialogOpenButton, "打开", "打开现有工程", &MainWindow::OnOpen);
+    button(QStyle::SP_DialogSaveButton, "保存", "保存活动工程", &MainWindow::OnSave);
     bar->addSeparator();
     bar->addAction(undoAction_);
     bar->addAction(redoAction_);
     bar->addSeparator();
-    button(QStyle::SP_MediaSeekForward, "波形时间设置", &MainWindow::OnWaveTime);
-    button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", &MainWindow::OnMultiSeg);
+    button(QStyle::SP_MediaSeekForward, "波形时间设置", "设置波形时间起点、终点",
+           &MainWindow::OnWaveTime);
+    button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", "设置多测道参数",
+           &MainWindow::OnMultiSeg);
     bar->addSeparator();
 
     auto* label = new QLabel(Q("曲线类型"), bar);
@@ -158,13 +165,16 @@ void MainWindow::BuildToolBar() {
     curveTypeBox_->addItems({Q("归一化电压"), Q("电压"), Q("电流")});
     curveTypeBox_->setMinimumWidth(105);
     curveTypeBox_->setFocusPolicy(Qt::NoFocus);
+    curveTypeBox_->setStatusTip(Q("选择曲线类型：归一化电压、电压或电流 (F2)"));
+    label->setStatusTip(curveTypeBox_->statusTip());
     connect(curveTypeBox_, QOverload<int>::of(&QComboBox::activated), this,
             &MainWindow::OnCurveType);
     bar->addWidget(curveTypeBox_);
     bar->addSeparator();
 
-    auto toggle = [&](const char* text, int width, void (MainWindow::*slot)()) {
+    auto toggle = [&](const char* text, int width, const char* prompt, void (MainWindow::*slot)()) {
         auto* b = new QPushButton(Q(text), bar);
+        b->setStatusTip(Q(prompt));
         b->setFont(toolFont);
         b->setMinimumWidth(width);
         b->setFocusPolicy(Qt::NoFocus);
@@ -172,11 +182,14 @@ void MainWindow::BuildToolBar() {
         bar->addWidget(b);
         return b;
     };
-    axisModeButton_ = toggle("普通坐标", 80, &MainWindow::OnAxisMode);
-    lineFoldButton_ = toggle("收起线数据", 100, &MainWindow::OnLineFold);
-    pointFoldButton_ = toggle("收起点数据", 100, &MainWindow::OnPointFold);
+    axisModeButton_ =
+        toggle("普通坐标", 80, "在普通坐标和对数坐标之间切换", &MainWindow::OnAxisMode);
+    lineFoldButton_ = toggle("收起线数据", 100, "收起或展开工程树中的线", &MainWindow::OnLineFold);
+    pointFoldButton_ =
+        toggle("收起点数据", 100, "收起或展开工程树中的点", &MainWindow::OnPointFold);
     bar->addSeparator();
-    button(QStyle::SP_MessageBoxInformation, "关于", &MainWindow::OnAbout);
+    button(QStyle::SP_MessageBoxInformation, "关于", "显示程序信息、版本号和版权",
+           &MainWindow::OnAbout);
 }
 
 void MainWindow::BuildStatusBar() {
@@ -187,7 +200,14 @@ void MainWindow::BuildStatusBar() {
         statusPanes_[i]->setFrameShadow(QFrame::Sunken);
         statusBar()->addPermanentWidget(statusPanes_[i]);
     }
-    statusBar()->showMessage(Q("就绪"));
+    // A prompt shown while the mouse is on a button or a menu item is cleared when it leaves;
+    // the idle text comes back in its place.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty()) {
+            statusBar()->showMessage(Q(kIdleText));
+        }
+    });
+    statusBar()->showMessage(Q(kIdleText));
 }
 
 void MainWindow::ApplySettings() {
