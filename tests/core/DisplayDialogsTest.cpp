@@ -1,8 +1,7 @@
-#include "presenters/ProfileSettingsPresenter.h"
-#include "presenters/WaveWindowPresenter.h"
-
 #include "FakeUi.h"
 #include "presenters/DialogValue.h"
+#include "presenters/ProfileSettingsPresenter.h"
+#include "presenters/WaveWindowPresenter.h"
 
 #include <array>
 #include <gtest/gtest.h>

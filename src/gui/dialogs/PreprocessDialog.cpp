@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -53,11 +55,22 @@ PreprocessDialog::PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSet
     auto* charts = new QVBoxLayout;
     upperChart_->SetPickNudge(2);
     lowerChart_->SetPickNudge(1);
+    // The charts may be made small, so that the dialog fits a small screen.
+    upperChart_->setMinimumSize(240, 120);
+    lowerChart_->setMinimumSize(240, 120);
     charts->addWidget(upperChart_, 174);
     charts->addWidget(lowerChart_, 212);
     auto* row = new QHBoxLayout(this);
     row->addLayout(charts, 1);
-    row->addWidget(BuildRightColumn(), 0);
+    // The controls scroll when the screen is too low for all of them.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(BuildRightColumn());
+    scroller->setFixedWidth(scroller->widget()->width() +
+                            scroller->verticalScrollBar()->sizeHint().width());
+    row->addWidget(scroller, 0);
     resize(1240, 790);
     // A drag on either chart changes both: each shows the change at once.
     connect(upperChart_, &QwtChart::mouseHandled, this, &PreprocessDialog::Redraw);

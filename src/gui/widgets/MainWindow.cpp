@@ -7,6 +7,7 @@
 #include "dialogs/ProfileSettingsDialog.h"
 #include "dialogs/RawExportDialog.h"
 #include "dialogs/WaveWindowDialog.h"
+#include "document/RecentProjects.h"
 #include "platform/Gbk.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
@@ -17,15 +18,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 
 namespace orvex {
 
@@ -41,9 +47,9 @@ QString Q(const char* s) {
 
 } // namespace
 
-MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path programFolder,
+MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path settingsFolder,
                        QWidget* parent)
-    : QMainWindow(parent), doc_(doc), ui_(ui), programFolder_(std::move(programFolder)) {
+    : QMainWindow(parent), doc_(doc), ui_(ui), programFolder_(std::move(settingsFolder)) {
     setWindowTitle(Q(text::kWindowTitle));
     setWindowIcon(ProgramIcon());
     BuildPanes();
@@ -57,11 +63,102 @@ MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::pa
     doc_.AddObserver(this);
     HistoryChanged();
     resize(1200, 800);
+    setAcceptDrops(true);
+    RestoreWindowState();
 }
 
 MainWindow::~MainWindow() {
     doc_.RemoveObserver(this);
     SaveSettingsFile(false); // at shutdown there is nobody left to tell
+    SaveWindowState();
+}
+
+QString MainWindow::WindowStateFile() const {
+    return QString::fromStdString((programFolder_ / "orvex.ini").string());
+}
+
+void MainWindow::RestoreWindowState() {
+    QSettings stored(WindowStateFile(), QSettings::IniFormat);
+    restoredGeometry_ = restoreGeometry(stored.value("window/geometry").toByteArray());
+    restoreState(stored.value("window/state").toByteArray());
+    outerSplitter_->restoreState(stored.value("window/outerSplitter").toByteArray());
+    innerSplitter_->restoreState(stored.value("window/innerSplitter").toByteArray());
+    for (const QString& path : stored.value("recent/projects").toStringList()) {
+        recent_.push_back(path.toStdString());
+    }
+    recent_ = WithRecentProject(std::move(recent_), ""); // as many and as unique as it keeps
+    FillRecentMenu();
+}
+
+void MainWindow::SaveWindowState() const {
+    QSettings stored(WindowStateFile(), QSettings::IniFormat);
+    stored.setValue("window/geometry", saveGeometry());
+    stored.setValue("window/state", saveState());
+    stored.setValue("window/outerSplitter", outerSplitter_->saveState());
+    stored.setValue("window/innerSplitter", innerSplitter_->saveState());
+    QStringList recent;
+    for (const std::string& path : recent_) {
+        recent << QString::fromStdString(path);
+    }
+    stored.setValue("recent/projects", recent);
+}
+
+// The project now open goes to the top of the recent menu.
+void MainWindow::RememberProject() {
+    if (doc_.Location().IsSet()) {
+        recent_ = WithRecentProject(std::move(recent_), doc_.Location().ProjectFile().string());
+        FillRecentMenu();
+        SaveWindowState();
+    }
+}
+
+void MainWindow::FillRecentMenu() {
+    recentMenu_->clear();
+    for (size_t i = 0; i < recent_.size(); ++i) {
+        const QString path = QString::fromStdString(recent_[i]);
+        QAction* a = recentMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(path));
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this,
+                [this, path] { OpenProjectFile(path.toStdString()); });
+    }
+    recentMenu_->setEnabled(!recent_.empty());
+}
+
+void MainWindow::OpenProjectFile(const std::filesystem::path& path) {
+    if (doc_.OpenProjectFile(path) == JobResult::Done) {
+        RememberProject();
+    }
+    RefreshStatusPanes();
+}
+
+namespace {
+
+// The one project file a drag carries, or an empty string.
+QString DraggedProject(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().front();
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    return path.endsWith(".prj", Qt::CaseInsensitive) ? path : QString();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedProject(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+// A project dropped on the window opens as one chosen with Open.
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = DraggedProject(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    OpenProjectFile(path.toStdString());
 }
 
 void MainWindow::BuildPanes() {
@@ -70,6 +167,10 @@ void MainWindow::BuildPanes() {
     innerSplitter_ = new QSplitter(Qt::Horizontal, outerSplitter_);
     tree_ = new ProjectTree(doc_, innerSplitter_);
     decayView_ = new DecayCurveView(doc_.decayView, innerSplitter_);
+    // The panes may be made small: on a small screen the whole window still fits.
+    for (QWidget* pane : std::initializer_list<QWidget*>{profileView_, tree_, decayView_}) {
+        pane->setMinimumSize(120, 100);
+    }
     outerSplitter_->setSizes({250, 550});
     outerSplitter_->setStretchFactor(1, 1);
     // 150 pixels, or what the deepest label needs with today's fonts.
@@ -103,6 +204,8 @@ void MainWindow::BuildMenus() {
     redoAction_ = add(file, "重做(&R)", &MainWindow::OnRedo, QKeySequence("Ctrl+Y"));
     redoAction_->setStatusTip(Q("重做撤销的操作"));
     redoAction_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    file->addSeparator();
+    recentMenu_ = file->addMenu(Q("最近的项目(&J)"));
     file->addSeparator();
     add(file, "退出(&X)", &MainWindow::OnExit)->setStatusTip(Q("退出应用程序；提示保存文档"));
 
@@ -228,7 +331,9 @@ void MainWindow::SaveSettingsFile(bool tellFailure) {
 
 // The document tells the user of every failure of its jobs; the window has nothing to add.
 void MainWindow::OnOpen() {
-    static_cast<void>(doc_.OpenProject());
+    if (doc_.OpenProject() == JobResult::Done) {
+        RememberProject();
+    }
     // The views now show the last measurement read, or nothing; the status bar follows them.
     RefreshStatusPanes();
 }
@@ -236,7 +341,9 @@ void MainWindow::OnSave() {
     static_cast<void>(doc_.SaveProjectCommand());
 }
 void MainWindow::OnSaveAs() {
-    static_cast<void>(doc_.SaveProjectAs());
+    if (doc_.SaveProjectAs() == JobResult::Done) {
+        RememberProject();
+    }
 }
 void MainWindow::OnExit() {
     close();

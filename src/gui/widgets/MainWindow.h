@@ -9,6 +9,7 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -22,10 +23,13 @@ class UiServices;
 
 // The main window: menu, toolbar with the curve-type box and the three toggle buttons, status
 // bar, and the multi-channel view above the project tree and the decay curve view.
+//
+// `settingsFolder` holds the settings file and, beside it, what the window remembers between
+// runs ("orvex.ini": its size, position and splitters, and the last projects).
 class MainWindow : public QMainWindow, public DocumentObserver {
     Q_OBJECT
 public:
-    MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path programFolder,
+    MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path settingsFolder,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -38,6 +42,16 @@ public:
     QPushButton& pointFoldButton() const { return *pointFoldButton_; }
     QLabel& statusPane(int i) const { return *statusPanes_[static_cast<size_t>(i)]; }
     const AppSettings& settings() const { return doc_.settings; }
+
+    // Whether the window's size and position of an earlier run were put back; the program
+    // shows the window maximised when not.
+    bool restoredGeometry() const { return restoredGeometry_; }
+    QMenu& recentMenu() const { return *recentMenu_; }
+    const std::vector<std::string>& recentProjects() const { return recent_; }
+
+    // Opens a project named on the command line, chosen in the recent menu or dropped on the
+    // window; the document tells the user what went wrong.
+    void OpenProjectFile(const std::filesystem::path& path);
 
     // Commands.
     void OnOpen();
@@ -68,6 +82,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
@@ -78,6 +94,11 @@ private:
     void ApplySettings();
     void SaveSettingsFile(bool tellFailure = true);
     void FocusPane(int step);
+    void RememberProject();
+    void FillRecentMenu();
+    void RestoreWindowState();
+    void SaveWindowState() const;
+    QString WindowStateFile() const;
 
     ProjectDocument& doc_;
     UiServices& ui_;
@@ -85,6 +106,9 @@ private:
     std::string surferPath_;
     bool linesFolded_ = false;
     bool pointsFolded_ = false;
+    bool restoredGeometry_ = false;
+    std::vector<std::string> recent_;
+    QMenu* recentMenu_ = nullptr;
 
     QSplitter* outerSplitter_ = nullptr;
     QSplitter* innerSplitter_ = nullptr;
