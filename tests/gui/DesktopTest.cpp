@@ -177,6 +177,11 @@ private slots:
         MainWindow frame(doc, ui, settings.path());
         frame.show();
         QVERIFY(frame.acceptDrops());
+        // A project with a change not saved: the drop offers to save it first.
+        WriteSurvey(projects / "first.prj");
+        frame.OpenProjectFile(projects / "first.prj");
+        doc.DeletePoint(1, doc.store.lines[0]->points[0]->pointNumber);
+        ui.answers.push_back(MessageAnswer::Cancel); // close it without saving
         struct Case {
             QList<QUrl> urls;
             bool accepted;
@@ -203,7 +208,9 @@ private slots:
         }
         QCOMPARE(doc.Location().ProjectFile(), projects / "dropped.prj");
         QCOMPARE(doc.store.lineCount(), 1);
-        QCOMPARE(frame.recentProjects().size(), size_t{1});
+        QCOMPARE(frame.recentProjects().size(), size_t{2});
+        QCOMPARE(ui.messages.size(), size_t{1});
+        QCOMPARE(QString::fromStdString(ui.messages[0].text), QString("项目被修改，是否保存项目"));
     }
 
     void placementStaysInsideTheAvailableArea() {

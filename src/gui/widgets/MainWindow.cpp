@@ -125,6 +125,9 @@ void MainWindow::FillRecentMenu() {
 }
 
 void MainWindow::OpenProjectFile(const std::filesystem::path& path) {
+    if (doc_.PromptSave() == JobResult::Failed) {
+        return;
+    }
     if (doc_.OpenProjectFile(path) == JobResult::Done) {
         RememberProject();
     }
@@ -331,6 +334,11 @@ void MainWindow::SaveSettingsFile(bool tellFailure) {
 
 // The document tells the user of every failure of its jobs; the window has nothing to add.
 void MainWindow::OnOpen() {
+    // Another project replaces the one open: its unsaved changes are offered for saving first,
+    // and a save that fails keeps it open.
+    if (doc_.PromptSave() == JobResult::Failed) {
+        return;
+    }
     if (doc_.OpenProject() == JobResult::Done) {
         RememberProject();
     }
