@@ -35,10 +35,11 @@ public:
     void SetLine(int line, const std::string& text) override {
         (line == 1 ? line1_ : line2_) = Q(text);
         if (dialog_) {
+            const QSize before = dialog_->size();
             dialog_->setLabelText(line1_ + "\n" + line2_);
             // A longer text widens the window; it stays centred on the main window and on the
             // screen.
-            if (dialog_->isVisible() && dialog_->screen()) {
+            if (dialog_->size() != before && dialog_->isVisible() && dialog_->screen()) {
                 FitOnScreen(*dialog_, dialog_->screen()->availableGeometry());
             }
         }
