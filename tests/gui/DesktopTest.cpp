@@ -29,6 +29,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QUrl>
 #include <QtTest>
@@ -280,6 +282,14 @@ private slots:
                                                             .arg(got.height())));
         }
         qApp->removeEventFilter(&fit);
+        // On the small area the preprocessing dialog's controls scroll, all of them reachable.
+        dialogs[0]->show();
+        FitOnScreen(*dialogs[0], QRect(0, 0, 640, 480));
+        QApplication::processEvents();
+        auto* scroller = dialogs[0]->findChild<QScrollArea*>();
+        QVERIFY(scroller);
+        QVERIFY(scroller->verticalScrollBar()->maximum() > 0);
+        QVERIFY(scroller->widget()->height() >= scroller->widget()->minimumSizeHint().height());
         if (auto* preprocess = dynamic_cast<PreprocessDialog*>(dialogs[0].get())) {
             preprocess->close(); // writes the line's gate cache, as when the user closes it
         }

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +29,8 @@ namespace {
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+constexpr int kColumnWidth = 230;
 
 // Sets a flag for the time the dialog writes into its own controls.
 class Filling {
@@ -68,8 +69,9 @@ PreprocessDialog::PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSet
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
     scroller->setWidget(BuildRightColumn());
-    scroller->setFixedWidth(scroller->widget()->width() +
-                            scroller->verticalScrollBar()->sizeHint().width());
+    // As wide as the column: the charts keep their width, and the column gives up the room of
+    // the scroll bar only while the bar is there.
+    scroller->setFixedWidth(kColumnWidth);
     row->addWidget(scroller, 0);
     resize(1240, 790);
     // A drag on either chart changes both: each shows the change at once.
@@ -94,7 +96,8 @@ PreprocessDialog::~PreprocessDialog() {
 
 QWidget* PreprocessDialog::BuildRightColumn() {
     auto* column = new QWidget(this);
-    column->setFixedWidth(230);
+    column->setMinimumWidth(kColumnWidth - 40);
+    column->setMaximumWidth(kColumnWidth);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     BuildSelection(column, layout);
