@@ -1,7 +1,8 @@
-#include "FakeUi.h"
-#include "presenters/DialogValue.h"
 #include "presenters/ProfileSettingsPresenter.h"
 #include "presenters/WaveWindowPresenter.h"
+
+#include "FakeUi.h"
+#include "presenters/DialogValue.h"
 
 #include <array>
 #include <gtest/gtest.h>
