@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,36 @@ BENCHMARK(BM_PreprocessDragStep)
     ->Args({1, 1})
     ->Args({0, 0})
     ->Unit(benchmark::kMillisecond);
+
+// One drag taken back and made again with the dialog's 撤销 and 重做 buttons: the gate values
+// of the point put back, both charts rebuilt and, with paint:1, repainted.
+void BM_PreprocessUndoRedo(benchmark::State& state) {
+    orvex::PreprocessDialog& dialog = *fixture->dialog;
+    const bool paint = state.range(0) != 0;
+    orvex::QwtChart& chart = dialog.upperChart();
+    const QPoint at = Pixel(chart, 1, kGate) - QPoint(2, 0);
+    Mouse(chart.canvas(), QEvent::MouseButtonPress, at);
+    Mouse(chart.canvas(), QEvent::MouseMove, at + QPoint(0, -10));
+    Mouse(chart.canvas(), QEvent::MouseButtonRelease, at + QPoint(0, -10));
+    const std::vector<float> after = dialog.logic().gateValues()[0];
+    long missed = 0;
+    for (auto _ : state) {
+        dialog.undoButton().click();
+        missed += dialog.logic().gateValues()[0] == after;
+        if (paint) {
+            QApplication::processEvents();
+        }
+        dialog.redoButton().click();
+        missed += dialog.logic().gateValues()[0] != after;
+        if (paint) {
+            QApplication::processEvents();
+        }
+    }
+    if (missed > 0) {
+        state.SkipWithError("an undo or a redo did not change the values");
+    }
+}
+BENCHMARK(BM_PreprocessUndoRedo)->ArgName("paint")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The repaint alone, with nothing changed: both charts (range 0), the upper (1) or the lower (2).
 void BM_PreprocessRepaint(benchmark::State& state) {

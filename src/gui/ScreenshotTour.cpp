@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <cstdio>
 
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(out.path());
     orvex::QtUiServices ui;
     orvex::ProjectDocument doc(ui);
-    orvex::MainWindow frame(doc, ui, QDir::tempPath().toStdString());
+    // Default settings and window state every time, left nowhere.
+    const QTemporaryDir settings;
+    orvex::MainWindow frame(doc, ui, settings.path().toStdString());
     ui.SetParentWindow(&frame);
     frame.resize(1280, 820);
     frame.show();

@@ -190,5 +190,63 @@ TEST(AppSettings, UnwritableFolderMakesTheSaveFail) {
     EXPECT_EQ(LoadSettings(dir.path()), AppSettings{});
 }
 
+TEST(SettingsFolder, TheUsersConfigurationFolder) {
+    struct Case {
+        const char *xdg, *home, *expected;
+    } cases[] = {
+        {"/x/config", "/home/u", "/x/config/orvex"},
+        {nullptr, "/home/u", "/home/u/.config/orvex"},
+        {"", "/home/u", "/home/u/.config/orvex"},
+        {"relative/config", "/home/u", "/home/u/.config/orvex"}, // not absolute: ignored
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(UserConfigFolder(c.xdg, c.home), std::filesystem::path(c.expected));
+    }
+}
+
+// A file left where the program was started is taken over once, byte for byte; afterwards the
+// configuration folder's own file counts, whatever the old one holds.
+TEST(SettingsFolder, AnOldFileIsTakenOverOnce) {
+    TempDir dir;
+    const auto config = dir / "config" / "orvex";
+    const auto start = dir / "start";
+    std::filesystem::create_directories(start);
+    const Bytes old = DistinctHeader().text("/opt/surfer").u8(0).text("tail");
+    WriteBytes(start / "xinfo.inf", old.data);
+
+    EXPECT_EQ(ChooseSettingsFolder(config, start), config);
+    EXPECT_EQ(ReadBytes(config / "xinfo.inf"), old.data);
+    EXPECT_EQ(LoadSettings(config), Distinct());
+    EXPECT_EQ(ReadSurferPath(config), "/opt/surfer");
+
+    WriteBytes(start / "xinfo.inf", DistinctHeader().i32(1).data);
+    ASSERT_TRUE(SaveSettings(config, AppSettings{}, ""));
+    EXPECT_EQ(ChooseSettingsFolder(config, start), config);
+    EXPECT_EQ(LoadSettings(config), AppSettings{});
+}
+
+TEST(SettingsFolder, WithoutAnyFileTheConfigurationFolderIsMade) {
+    TempDir dir;
+    const auto config = dir / "a" / "b" / "orvex";
+    EXPECT_EQ(ChooseSettingsFolder(config, dir / "start"), config);
+    EXPECT_TRUE(std::filesystem::is_directory(config));
+    EXPECT_FALSE(std::filesystem::exists(config / "xinfo.inf"));
+}
+
+// Where the configuration folder cannot be, the old place keeps serving, its file untouched.
+TEST(SettingsFolder, AnUnusableConfigurationFolderLeavesTheStartFolder) {
+    TempDir dir;
+    const auto start = dir / "start";
+    std::filesystem::create_directories(start);
+    WriteBytes(start / "xinfo.inf", DistinctHeader().data);
+    WriteBytes(dir / "file", {1});
+    EXPECT_EQ(ChooseSettingsFolder(dir / "file" / "orvex", start), start); // under a file
+    EXPECT_EQ(ChooseSettingsFolder({}, start), start);                     // no home at all
+    EXPECT_EQ(LoadSettings(start), Distinct());
+}
+
 } // namespace
 } // namespace orvex

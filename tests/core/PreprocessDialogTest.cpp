@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -71,6 +72,8 @@ public:
     }
     void SetUpperAxisText(const std::string& text) override { axisText = text; }
     void SetGateActionsEnabled(bool enabled) override { actionsEnabled = enabled; }
+    void SetUndoEnabled(bool canUndo, bool canRedo) override { undoState = {canUndo, canRedo}; }
+    std::pair<bool, bool> undoState{false, false};
 };
 
 // A recording chart that also keeps where it was asked for points and values, and answers
@@ -754,6 +757,125 @@ TEST_F(PreprocessDialogTest, RestoreBringsBackTheComputedValuesAfterConfirmation
     EXPECT_EQ(dialog->gateValues(), computed);
     ExpectUpperChart(2);
     ExpectLowerChart();
+}
+
+// Each drag, 恢复当前 and 恢复全部 is one step: undone, the gate values and the charts are as
+// before it, redone as after it; the project's modified flag never moves.
+TEST_F(PreprocessDialogTest, EveryGateStepUndoneAndRedoneLeavesTheValues) {
+    struct Case {
+        const char* name;
+        std::function<void(DialogHarness&)> step;
+        int shownAfterUndo; // the point the upper chart shows once the step is undone
+    } cases[] = {
+        {"upper drag of many moves",
+         [](DialogHarness& h) {
+             h.dialog->SetManualEdit(true);
+             h.upper.pointAtPixel = 5;
+             h.upper.listener->OnChartMouseDown(1, 10, 10);
+             for (double v : {3.0, 4.0, 5.0}) {
+                 h.upper.pixelValue = v;
+                 h.upper.listener->OnChartMouseMove(10, 11);
+             }
+             h.upper.listener->OnChartMouseUp(1, 10, 11);
+         },
+         1},
+        {"lower drag on another point",
+         [](DialogHarness& h) {
+             h.dialog->SetManualEdit(true);
+             h.lower.hits = {{0, -1}, {1, 3}};
+             h.lower.pixelValue = 77.0;
+             h.lower.listener->OnChartMouseDown(1, 10, 10);
+             h.lower.listener->OnChartMouseMove(10, 11);
+             h.lower.listener->OnChartMouseUp(1, 10, 11);
+         },
+         3},
+        {"restore current", [](DialogHarness& h) { h.dialog->RestoreCurrent(); }, 1},
+        {"restore all", [](DialogHarness& h) { h.dialog->RestoreAll(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(kSettings);
+        // Edits on two points for the restores to take back.
+        dialog->SelectPoint(2);
+        DragUpper(1, 11.0);
+        dialog->SelectPoint(1);
+        DragUpper(4, 22.0);
+        ASSERT_EQ(view.undoState, (std::pair{true, false}));
+        const Values before = dialog->gateValues();
+        c.step(*this);
+        const Values after = dialog->gateValues();
+        ASSERT_NE(after, before);
+
+        dialog->Undo();
+        EXPECT_EQ(dialog->gateValues(), before);
+        EXPECT_EQ(dialog->currentPointIndex(), c.shownAfterUndo);
+        ExpectUpperChart(c.shownAfterUndo);
+        ExpectLowerChart();
+        EXPECT_EQ(view.undoState, (std::pair{true, true}));
+        dialog->Redo();
+        EXPECT_EQ(dialog->gateValues(), after);
+        ExpectLowerChart();
+        EXPECT_EQ(view.undoState, (std::pair{true, false}));
+        // The two edits before the step go back too, one at a time.
+        dialog->Undo();
+        dialog->Undo();
+        dialog->Undo();
+        EXPECT_EQ(dialog->gateValues(), dialog->computedGateValues());
+        EXPECT_EQ(view.undoState, (std::pair{false, true}));
+        EXPECT_EQ(doc.modified, 0);
+        dialog->Close();
+        dialog.reset();
+    }
+}
+
+TEST_F(PreprocessDialogTest, WhatChangesNothingIsNoStep) {
+    Open(kSettings);
+    ui.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    dialog->RestoreCurrent(); // nothing edited yet
+    dialog->RestoreAll();
+    DragUpper(3, dialog->gateValues()[0][3]); // dropped where it was
+    dialog->SetManualEdit(true);
+    upper.pointAtPixel = -1; // a press off the markers
+    upper.listener->OnChartMouseDown(1, 1, 1);
+    upper.listener->OnChartMouseUp(1, 1, 1);
+    DragUpper(3, 9.0);
+    ui.answers = {MessageAnswer::Cancel};
+    dialog->RestoreAll(); // declined
+    EXPECT_TRUE(dialog->CanUndo());
+    dialog->Undo();
+    EXPECT_FALSE(dialog->CanUndo());
+}
+
+// The gate values of a line are kept in its cache file when the dialog leaves the line, and new
+// settings drop every cache: the steps end there, and an undo never reaches across.
+TEST_F(PreprocessDialogTest, StepsEndWhereTheGateCacheIsWrittenOrDropped) {
+    Open(kSettings);
+    DragUpper(2, 5.0);
+    dialog->SelectLine(1);
+    EXPECT_FALSE(dialog->CanUndo());
+    EXPECT_EQ(view.undoState, (std::pair{false, false}));
+    DragUpper(2, 6.0);
+    dialog->SelectLine(0);
+    EXPECT_FALSE(dialog->CanUndo());
+    EXPECT_EQ(dialog->gateValues()[0][2], 5.0f); // the line's cache, as it was left
+
+    DragUpper(2, 7.0);
+    dialog->Undo();
+    DragUpper(2, 8.0);
+    dialog->OnGateUpDown(true);
+    EXPECT_FALSE(dialog->CanUndo());
+    EXPECT_FALSE(dialog->CanRedo());
+
+    // A drag under way when the line changes ends with no step of the other line's values.
+    dialog->SetManualEdit(true);
+    upper.pointAtPixel = 1;
+    upper.listener->OnChartMouseDown(1, 1, 1);
+    dialog->SelectLine(1);
+    const Values line2 = dialog->gateValues();
+    upper.listener->OnChartMouseMove(1, 2);
+    upper.listener->OnChartMouseUp(1, 1, 2);
+    EXPECT_FALSE(dialog->CanUndo());
+    EXPECT_EQ(dialog->gateValues(), line2);
 }
 
 TEST_F(PreprocessDialogTest, NeverChangesTheSurvey) {

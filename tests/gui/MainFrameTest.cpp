@@ -35,7 +35,10 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cmath>
@@ -414,6 +417,8 @@ private slots:
     void cancelledSaveLeavesEveryFileAsItWas();
     void aSaveThatFailsOnCloseKeepsTheWindowOpen();
     void settingsThatCannotBeSavedAreReported();
+    void undoAndRedoPutTheTreeBackAndFollowTheSavedState();
+    void toolbarButtonsShowTheirPromptWhileHoveredThenReady();
 };
 
 void MainFrameTest::startsEmptyWithDefaultSettingsAndSavesThemOnExit() {
@@ -1343,6 +1348,103 @@ void MainFrameTest::settingsThatCannotBeSavedAreReported() {
     QCOMPARE(Q(s.ui.messages[0].text),
              Q("无法保存设置文件：\n" + (s.programDir / "xinfo.inf").string()));
     QCOMPARE(Q(s.ui.messages[0].caption), QString("Orvex"));
+}
+
+// Ctrl+Z and Ctrl+Y (the 文件 menu and the toolbar) take deletions back in the tree, each item
+// in its place, and the actions are enabled only when there is something to undo or redo.
+void MainFrameTest::undoAndRedoPutTheTreeBackAndFollowTheSavedState() {
+    Session s;
+    QAction& undo = s.frame->undoAction();
+    QAction& redo = s.frame->redoAction();
+    QCOMPARE(undo.text(), QString("撤销(&U)"));
+    QCOMPARE(redo.text(), QString("重做(&R)"));
+    QVERIFY(!undo.isEnabled());
+    s.Open();
+    const QStringList points = ChildTexts(s.Item(1));
+    const QStringList measurements = ChildTexts(s.Item(1, 3));
+    const std::string outline = Outline(s.doc.store);
+    s.Select(s.Item(1, 2));
+    QVERIFY(s.tree().DeleteSelected());
+    s.Select(s.Item(1, 3, 1));
+    QVERIFY(s.tree().DeleteSelected());
+    const std::string deleted = Outline(s.doc.store);
+    QVERIFY(undo.isEnabled());
+    QVERIFY(!redo.isEnabled());
+
+    s.frame->activateWindow();
+    QApplication::setActiveWindow(s.frame.get());
+    QTest::keyClick(s.frame.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ChildTexts(s.Item(1, 3)), measurements);
+    undo.trigger();
+    QCOMPARE(ChildTexts(s.Item(1)), points);
+    QCOMPARE(ChildTexts(s.Item(1, 2)), QStringList({"测量0001", "测量0002"}));
+    QCOMPARE(Outline(s.doc.store), outline);
+    QCOMPARE(s.doc.modified, 0);
+    QVERIFY(!undo.isEnabled());
+    QVERIFY(redo.isEnabled());
+    // The views draw the point put back.
+    s.Select(s.Item(1, 2, 1));
+    QCOMPARE(s.frame->statusPane(1).text().trimmed(), QString("点号0002"));
+    QVERIFY(s.Decay().SeriesCount() > 0);
+
+    QTest::keyClick(s.frame.get(), Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(!s.Item(1, 2));
+    redo.trigger();
+    QCOMPARE(Outline(s.doc.store), deleted);
+    QCOMPARE(ChildTexts(s.Item(1, 3)), QStringList({"测量0002"}));
+    QVERIFY(!redo.isEnabled());
+
+    // Saved here: closing asks nothing; one undo away it asks.
+    s.frame->OnSave();
+    QCOMPARE(s.doc.modified, 0);
+    undo.trigger();
+    QCOMPARE(s.doc.modified, 1);
+    s.ui.messages.clear();
+    s.ui.answers.push_back(MessageAnswer::Cancel);
+    QVERIFY(s.frame->close());
+    QCOMPARE(s.ui.messages.size(), size_t{1});
+    redo.trigger();
+    s.frame->show();
+    s.ui.messages.clear();
+    QVERIFY(s.frame->close());
+    QVERIFY(s.ui.messages.empty());
+}
+
+// The mouse on a toolbar button shows the button's prompt in the status bar; when it leaves,
+// "就绪" comes back. Menu items do the same.
+void MainFrameTest::toolbarButtonsShowTheirPromptWhileHoveredThenReady() {
+    Session s;
+    QStatusBar* bar = s.frame->statusBar();
+    QCOMPARE(bar->currentMessage(), QString("就绪"));
+    auto* toolbar = s.frame->findChild<QToolBar*>("mainToolBar");
+    QVERIFY(toolbar);
+    QStringList prompts;
+    for (QAction* a : toolbar->actions()) {
+        QWidget* button = toolbar->widgetForAction(a);
+        if (a->isSeparator() || !button) {
+            continue;
+        }
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        const QString shown = bar->currentMessage();
+        QVERIFY2(!shown.isEmpty() && shown != "就绪", qPrintable(a->text()));
+        prompts << shown;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QCOMPARE(bar->currentMessage(), QString("就绪"));
+    }
+    // Open, save, undo, redo, the two settings, the curve type (its label and box), the three
+    // toggles and About.
+    QCOMPARE(prompts.size(), 12);
+    QVERIFY(prompts.contains("打开现有工程"));
+    QVERIFY(prompts.contains("设置多测道参数"));
+    QVERIFY(prompts.contains("显示程序信息、版本号和版权"));
+
+    s.frame->undoAction().showStatusText(s.frame.get());
+    QCOMPARE(bar->currentMessage(), QString("撤销上一步操作"));
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(s.frame.get(), &gone);
+    QCOMPARE(bar->currentMessage(), QString("就绪"));
 }
 
 QTEST_MAIN(MainFrameTest)

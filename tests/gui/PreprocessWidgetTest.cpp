@@ -127,7 +127,7 @@ private slots:
         QApplication::sendEvent(canvas, &move);
         QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
 
-        const auto& after = dialog.logic().gateValues();
+        const std::vector<std::vector<float>> after = dialog.logic().gateValues();
         QVERIFY(after[0][gate] > before[0][gate]);
         for (size_t j = 0; j < after[0].size(); ++j) {
             if (j != gate) {
@@ -144,6 +144,23 @@ private slots:
         QCOMPARE(ui_->messages.back().text, std::string("恢复当前点的原始数据"));
         QCOMPARE(ui_->messages.back().caption, std::string("数据预处理"));
         QVERIFY(dialog.logic().gateValues()[0] == dialog.logic().computedGateValues()[0]);
+
+        // The drag and the restore are two steps: Ctrl+Z and the buttons take them back and make
+        // them again, the charts with them.
+        QVERIFY(dialog.undoButton().isEnabled());
+        QVERIFY(!dialog.redoButton().isEnabled());
+        QApplication::setActiveWindow(&dialog);
+        QTest::keyClick(&dialog, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(dialog.logic().gateValues() == after);
+        QCOMPARE(chart.PointY(1, gate), static_cast<double>(after[0][gate]));
+        dialog.undoButton().click();
+        QVERIFY(dialog.logic().gateValues() == before);
+        QVERIFY(!dialog.undoButton().isEnabled());
+        QTest::keyClick(&dialog, Qt::Key_Y, Qt::ControlModifier);
+        dialog.redoButton().click();
+        QVERIFY(dialog.logic().gateValues()[0] == dialog.logic().computedGateValues()[0]);
+        QVERIFY(!dialog.redoButton().isEnabled());
+        QCOMPARE(doc_->modified, 0);
     }
 
     // Each step of a drag shows on both charts at once, without waiting for the mouse to pass

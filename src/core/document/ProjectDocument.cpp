@@ -203,6 +203,7 @@ void ProjectDocument::ResetForOpen() {
     decayView.timeEnd = settings.waveTimeEnd;
     ForgetSelection();
     store.Clear();
+    ForgetHistory();
     Notify(&DocumentObserver::ProjectReset);
 }
 
@@ -310,6 +311,7 @@ JobResult ProjectDocument::LoadProject() {
     }
     scrambleTables = header.tables;
     store.Clear();
+    ForgetHistory(); // the steps were the store's, which is gone
     if (!HasBody(file, header)) {
         return JobResult::Done;
     }
@@ -372,6 +374,7 @@ JobResult ProjectDocument::LoadProject() {
         decayView.drawEnabled = false;
         profileView.drawEnabled = false;
         store.Clear();
+        ForgetHistory();
         Notify(&DocumentObserver::ProjectReset);
         Notify(&DocumentObserver::UpdateAllViews);
         return JobResult::Cancelled;
@@ -436,7 +439,8 @@ JobResult ProjectDocument::SaveProject(const fs::path& projectFile, bool replace
                         MessageButtons::Ok);
         return JobResult::Failed;
     }
-    modified = 0;
+    history_.MarkClean(); // undoing back to here leaves nothing to save
+    HistoryMoved();
     return JobResult::Done;
 }
 
@@ -457,7 +461,6 @@ JobResult ProjectDocument::OpenProjectFile(const fs::path& path) {
     }
     location_ = ProjectLocation(absolute);
     loadCancelled_ = false;
-    modified = 0;
     ResetForOpen();
     decayView.drawEnabled = false;
     profileView.drawEnabled = false;
@@ -523,33 +526,131 @@ JobResult ProjectDocument::PromptSave() {
 }
 
 // The views never keep a reference to what is deleted.
-void ProjectDocument::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
-    const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
-    if (point && selection.point == point) {
+void ProjectDocument::ForgetPoint(const SurveyPoint* point) {
+    if (!point) {
+        return;
+    }
+    if (selection.point == point) {
         selection.point = nullptr;
     }
     // The measurement may be left from an earlier selection of this point.
-    if (point && selection.measurement &&
+    if (selection.measurement &&
         point->FindMeasurement(selection.measurement->index) == selection.measurement) {
         selection.measurement = nullptr;
     }
-    store.DeletePoint(lineNumber, pointNumber);
-    modified = 1;
-    Notify(&DocumentObserver::UpdateAllViews);
+}
+
+void ProjectDocument::ForgetMeasurement(const Measurement* measurement) {
+    if (measurement && selection.measurement == measurement) {
+        selection.measurement = nullptr;
+    }
+}
+
+// A deleted point is kept, whole and at its address, by the step that deleted it, and goes back
+// to its place among the line's points when the step is undone.
+class ProjectDocument::DeletePointCommand : public UndoCommand {
+public:
+    DeletePointCommand(ProjectDocument& doc, int32_t lineNumber, int32_t pointNumber)
+        : doc_(doc), lineNumber_(lineNumber), pointNumber_(pointNumber) {}
+    void Redo() override {
+        doc_.ForgetPoint(doc_.store.FindPoint(lineNumber_, pointNumber_));
+        point_ = doc_.store.TakePoint(lineNumber_, pointNumber_, position_);
+        for (DocumentObserver* o : doc_.observers_) {
+            o->PointRemoved(lineNumber_, pointNumber_);
+        }
+        doc_.Notify(&DocumentObserver::UpdateAllViews);
+    }
+    void Undo() override {
+        doc_.store.PutBackPoint(lineNumber_, position_, std::move(point_));
+        for (DocumentObserver* o : doc_.observers_) {
+            o->PointRestored(lineNumber_, pointNumber_);
+        }
+        doc_.Notify(&DocumentObserver::UpdateAllViews);
+    }
+
+private:
+    ProjectDocument& doc_;
+    int32_t lineNumber_, pointNumber_;
+    size_t position_ = 0;
+    std::unique_ptr<SurveyPoint> point_;
+};
+
+// The same for a measurement; the point's curve follows its measurements both ways.
+class ProjectDocument::DeleteMeasurementCommand : public UndoCommand {
+public:
+    DeleteMeasurementCommand(ProjectDocument& doc, int32_t lineNumber, int32_t pointNumber,
+                             int32_t index)
+        : doc_(doc), lineNumber_(lineNumber), pointNumber_(pointNumber), index_(index) {}
+    void Redo() override {
+        doc_.ForgetMeasurement(doc_.store.FindMeasurement(lineNumber_, pointNumber_, index_));
+        measurement_ = doc_.store.TakeMeasurement(lineNumber_, pointNumber_, index_, position_);
+        for (DocumentObserver* o : doc_.observers_) {
+            o->MeasurementRemoved(lineNumber_, pointNumber_, index_);
+        }
+        doc_.Notify(&DocumentObserver::UpdateAllViews);
+    }
+    void Undo() override {
+        doc_.store.PutBackMeasurement(lineNumber_, pointNumber_, position_,
+                                      std::move(measurement_));
+        for (DocumentObserver* o : doc_.observers_) {
+            o->MeasurementRestored(lineNumber_, pointNumber_, index_);
+        }
+        doc_.Notify(&DocumentObserver::UpdateAllViews);
+    }
+
+private:
+    ProjectDocument& doc_;
+    int32_t lineNumber_, pointNumber_, index_;
+    size_t position_ = 0;
+    std::unique_ptr<Measurement> measurement_;
+};
+
+void ProjectDocument::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
+    if (!store.FindPoint(lineNumber, pointNumber)) {
+        return;
+    }
+    auto command = std::make_unique<DeletePointCommand>(*this, lineNumber, pointNumber);
+    command->Redo();
+    history_.Push(std::move(command));
+    HistoryMoved();
 }
 
 void ProjectDocument::DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index) {
     const SurveyPoint* point = store.FindPoint(lineNumber, pointNumber);
-    const Measurement* m = store.FindMeasurement(lineNumber, pointNumber, index);
-    if (m && selection.measurement == m) {
-        selection.measurement = nullptr;
+    if (point && point->measurements.empty()) {
+        DeletePoint(lineNumber, pointNumber); // a point left without measurements goes
+        return;
     }
-    if (point && point->measurements.empty() && selection.point == point) {
-        selection.point = nullptr; // the store removes a point left without measurements
+    if (!store.FindMeasurement(lineNumber, pointNumber, index)) {
+        return;
     }
-    store.DeleteMeasurement(lineNumber, pointNumber, index);
-    modified = 1;
-    Notify(&DocumentObserver::UpdateAllViews);
+    auto command =
+        std::make_unique<DeleteMeasurementCommand>(*this, lineNumber, pointNumber, index);
+    command->Redo();
+    history_.Push(std::move(command));
+    HistoryMoved();
+}
+
+void ProjectDocument::Undo() {
+    if (history_.Undo()) {
+        HistoryMoved();
+    }
+}
+
+void ProjectDocument::Redo() {
+    if (history_.Redo()) {
+        HistoryMoved();
+    }
+}
+
+void ProjectDocument::ForgetHistory() {
+    history_.Clear();
+    HistoryMoved();
+}
+
+void ProjectDocument::HistoryMoved() {
+    modified = history_.IsClean() ? 0 : 1;
+    Notify(&DocumentObserver::HistoryChanged);
 }
 
 } // namespace orvex

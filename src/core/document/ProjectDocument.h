@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ProjectLocation.h"
+#include "document/UndoStack.h"
 #include "formats/AppSettings.h"
 #include "formats/PointFile.h"
 #include "formats/SaveTransaction.h"
@@ -39,6 +40,16 @@ public:
     virtual void UpdateAllViews() {}
     // Save As gave the project a new name.
     virtual void ProjectRenamed(const std::string& /*name*/) {}
+    // A point or a measurement was deleted, or put back in its place by an undo (its position
+    // among its siblings is the store's).
+    virtual void PointRemoved(int32_t /*lineNumber*/, int32_t /*pointNumber*/) {}
+    virtual void PointRestored(int32_t /*lineNumber*/, int32_t /*pointNumber*/) {}
+    virtual void MeasurementRemoved(int32_t /*lineNumber*/, int32_t /*pointNumber*/,
+                                    int32_t /*index*/) {}
+    virtual void MeasurementRestored(int32_t /*lineNumber*/, int32_t /*pointNumber*/,
+                                     int32_t /*index*/) {}
+    // What can be undone or redone, or whether the project is modified, changed.
+    virtual void HistoryChanged() {}
 };
 
 // What a load or save came to: done, cancelled, or failed (the user has been told why).
@@ -52,6 +63,8 @@ public:
     SurveyStore store;
     SystemTime createdTime;
     int32_t projectCounter = 1;
+    // 1 when the project differs from the file: set by every change and undo, cleared by a
+    // save, an open, and an undo back to the state last saved or opened.
     int32_t modified = 0;
     int32_t sampleInterval = 0;
     ScrambleTables scrambleTables;
@@ -92,12 +105,29 @@ public:
     JobResult SaveProjectAsFile(const std::filesystem::path& path);
     JobResult PromptSave();
 
-    // Deletions made by the user; they mark the project modified.
+    // Deletions made by the user; they mark the project modified and can be undone. Deleting
+    // what is not there changes nothing.
     void DeletePoint(int32_t lineNumber, int32_t pointNumber);
     void DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
 
+    // The user's changes to the project since it was opened, one step at a time.
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    void Undo();
+    void Redo();
+
 private:
+    class DeletePointCommand;
+    class DeleteMeasurementCommand;
+
     void Notify(void (DocumentObserver::*event)());
+    // Drops the selection of what goes with the point or the measurement.
+    void ForgetPoint(const SurveyPoint* point);
+    void ForgetMeasurement(const Measurement* measurement);
+    // Nothing to undo, and the project as it is now is the state of its file.
+    void ForgetHistory();
+    // The modified flag follows the history, and the observers hear of it.
+    void HistoryMoved();
     void ForgetSelection();
     // Writes every point data file and the project file as one all-or-nothing save.
     JobResult SaveProject(const std::filesystem::path& projectFile, bool replaceFolder);
@@ -114,6 +144,7 @@ private:
     FileSystem* files_ = &FileSystem::Real();
     std::vector<DocumentObserver*> observers_;
     ProjectLocation location_;
+    UndoStack history_;
     bool loadCancelled_ = false; // nothing of the project is loaded: Save has nothing to write
     bool loading_ = false;       // the views are told once the load ends, not per record
     ProjectSources sources_;     // where the load in progress reads from

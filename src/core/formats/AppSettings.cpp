@@ -77,4 +77,39 @@ std::string ReadSurferPath(const std::filesystem::path& folder) {
     return GbkToUtf8(std::string(begin, end));
 }
 
+std::filesystem::path UserConfigFolder(const char* xdgConfigHome, const char* home) {
+    if (xdgConfigHome && std::filesystem::path(xdgConfigHome).is_absolute()) {
+        return std::filesystem::path(xdgConfigHome) / "orvex";
+    }
+    if (home && std::filesystem::path(home).is_absolute()) {
+        return std::filesystem::path(home) / ".config" / "orvex";
+    }
+    return {};
+}
+
+std::filesystem::path ChooseSettingsFolder(const std::filesystem::path& configFolder,
+                                           const std::filesystem::path& startFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (configFolder.empty()) {
+        return startFolder;
+    }
+    if (fs::exists(configFolder / kSettingsFileName, ec)) {
+        return configFolder;
+    }
+    fs::create_directories(configFolder, ec);
+    if (!fs::is_directory(configFolder, ec)) {
+        return startFolder;
+    }
+    const fs::path old = startFolder / kSettingsFileName;
+    if (!startFolder.empty() && fs::is_regular_file(old, ec)) {
+        const std::vector<uint8_t> bytes = ReadPrefix(startFolder);
+        const bool unread = bytes.empty() && fs::file_size(old, ec) != 0;
+        if (unread || !WriteFileDurably(configFolder / kSettingsFileName, bytes)) {
+            return startFolder;
+        }
+    }
+    return configFolder;
+}
+
 } // namespace orvex

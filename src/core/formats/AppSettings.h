@@ -40,4 +40,16 @@ AppSettings LoadSettings(const std::filesystem::path& folder);
 // The Surfer path stored in the file (UTF-8), empty when there is none.
 std::string ReadSurferPath(const std::filesystem::path& folder);
 
+// The user's configuration folder for the program: $XDG_CONFIG_HOME/orvex when that is an
+// absolute path, else $HOME/.config/orvex; empty when neither is known.
+std::filesystem::path UserConfigFolder(const char* xdgConfigHome, const char* home);
+
+// The folder whose settings file the program reads and writes: `configFolder`, created when
+// missing. A settings file in `startFolder` (where the program was started from, where it used
+// to be kept) is copied there, byte for byte, when `configFolder` has none; from then on the
+// configuration folder's is used. `startFolder` itself when the configuration folder is unknown
+// or cannot hold the file, so that the settings are not lost.
+std::filesystem::path ChooseSettingsFolder(const std::filesystem::path& configFolder,
+                                           const std::filesystem::path& startFolder);
+
 } // namespace orvex

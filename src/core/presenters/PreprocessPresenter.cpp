@@ -92,6 +92,7 @@ void PreprocessPresenter::Start() {
 }
 
 void PreprocessPresenter::LoadLine(SurveyLine* line) {
+    ForgetSteps();
     line_ = line;
     pointIndex_ = 0;
     errorsPoint_ = -1; // the errors are computed again, also for a line at the same address
@@ -143,6 +144,7 @@ bool PreprocessPresenter::ComputeGates(const GateSettings& wanted) {
     computed_ = std::move(gates.values);
     gateValues_ = computed_;
     DeleteGateCaches(DataFolder(), doc_.store);
+    ForgetSteps(); // the values they held are of other gates
     return true;
 }
 
@@ -326,8 +328,10 @@ void PreprocessPresenter::RestoreCurrent() {
         return;
     }
     const size_t i = static_cast<size_t>(pointIndex_);
+    std::vector<std::vector<float>> before{gateValues_[i]};
     workCurves_[i] = loadedCurves_[i];
     gateValues_[i] = computed_[i];
+    PushGateStep(i, std::move(before));
     Redraw();
 }
 
@@ -337,9 +341,90 @@ void PreprocessPresenter::RestoreAll() {
         !line_) {
         return;
     }
+    std::vector<std::vector<float>> before = gateValues_;
     workCurves_ = loadedCurves_;
     gateValues_ = computed_;
+    PushGateStep(0, std::move(before));
     Redraw();
+}
+
+// One step of the gate values: rows `first` onwards before and after it.
+class PreprocessPresenter::GateValuesCommand : public UndoCommand {
+public:
+    GateValuesCommand(PreprocessPresenter& p, size_t first, std::vector<std::vector<float>> before,
+                      std::vector<std::vector<float>> after)
+        : p_(p), first_(first), before_(std::move(before)), after_(std::move(after)) {}
+    void Undo() override { p_.PutGateRows(first_, before_); }
+    void Redo() override { p_.PutGateRows(first_, after_); }
+
+private:
+    PreprocessPresenter& p_;
+    size_t first_;
+    std::vector<std::vector<float>> before_, after_;
+};
+
+void PreprocessPresenter::PushGateStep(size_t first, std::vector<std::vector<float>> before) {
+    if (first + before.size() > gateValues_.size()) {
+        return;
+    }
+    std::vector<std::vector<float>> after(gateValues_.begin() + static_cast<std::ptrdiff_t>(first),
+                                          gateValues_.begin() +
+                                              static_cast<std::ptrdiff_t>(first + before.size()));
+    if (after == before) {
+        return; // nothing changed: no step to take back
+    }
+    history_.Push(
+        std::make_unique<GateValuesCommand>(*this, first, std::move(before), std::move(after)));
+    ShowUndoState();
+}
+
+void PreprocessPresenter::PutGateRows(size_t first, const std::vector<std::vector<float>>& rows) {
+    for (size_t k = 0; k < rows.size() && first + k < gateValues_.size(); ++k) {
+        gateValues_[first + k] = rows[k];
+    }
+    // A step of one point shows that point, where the change is seen.
+    if (rows.size() == 1 && first != static_cast<size_t>(pointIndex_)) {
+        pointIndex_ = static_cast<int>(first);
+        view_.SelectPointItem(pointIndex_);
+    }
+    Redraw();
+}
+
+void PreprocessPresenter::Undo() {
+    dragIndex_ = -1; // a drag in progress ends where it is
+    dragSeries_ = -1;
+    history_.Undo();
+    ShowUndoState();
+}
+
+void PreprocessPresenter::Redo() {
+    dragIndex_ = -1;
+    dragSeries_ = -1;
+    history_.Redo();
+    ShowUndoState();
+}
+
+void PreprocessPresenter::ForgetSteps() {
+    dragIndex_ = -1; // a drag in progress has nothing left to end as a step
+    dragSeries_ = -1;
+    history_.Clear();
+    ShowUndoState();
+}
+
+void PreprocessPresenter::ShowUndoState() {
+    view_.SetUndoEnabled(history_.CanUndo(), history_.CanRedo());
+}
+
+void PreprocessPresenter::BeginDrag() {
+    dragPoint_ = static_cast<size_t>(pointIndex_);
+    dragStart_ = gateValues_[dragPoint_];
+}
+
+void PreprocessPresenter::EndDrag() {
+    if (dragIndex_ != -1) {
+        PushGateStep(dragPoint_, {std::move(dragStart_)});
+    }
+    dragStart_.clear();
 }
 
 void PreprocessPresenter::SaveCache() const {
@@ -463,6 +548,9 @@ void PreprocessPresenter::SetGateValue(int gate, Chart& chart, int y) {
 void PreprocessPresenter::UpperMouseHandler::OnChartMouseDown(int button, int x, int y) {
     if (d_.manualEdit_ && button == 1 && d_.HasGates()) {
         d_.dragIndex_ = d_.upper_.PointAtPixel(kGateSeries, x, y);
+        if (d_.dragIndex_ != -1) {
+            d_.BeginDrag();
+        }
     }
 }
 
@@ -474,6 +562,7 @@ void PreprocessPresenter::UpperMouseHandler::OnChartMouseMove(int, int y) {
 
 void PreprocessPresenter::UpperMouseHandler::OnChartMouseUp(int button, int, int) {
     if (button == 1) {
+        d_.EndDrag();
         d_.dragIndex_ = -1;
     }
 }
@@ -490,6 +579,7 @@ void PreprocessPresenter::LowerMouseHandler::OnChartMouseDown(int button, int x,
             const int position = d_.lowerPositions_[static_cast<size_t>(index)];
             d_.SelectPoint(position);
             d_.view_.SelectPointItem(position);
+            d_.BeginDrag();
             return;
         }
     }
@@ -503,6 +593,7 @@ void PreprocessPresenter::LowerMouseHandler::OnChartMouseMove(int, int y) {
 
 void PreprocessPresenter::LowerMouseHandler::OnChartMouseUp(int button, int, int) {
     if (button == 1) {
+        d_.EndDrag();
         d_.dragIndex_ = -1;
         d_.dragSeries_ = -1;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/UndoStack.h"
 #include "gates/TimeGates.h"
 #include "sections/SectionComputation.h"
 #include "sections/SectionFiles.h"
@@ -33,6 +34,8 @@ public:
     virtual void SetUpperAxisText(const std::string& text) = 0;
     // Gate settings, manual editing and restore need a line whose points have curves.
     virtual void SetGateActionsEnabled(bool enabled) = 0;
+    // Whether a change of the gate values can be undone or redone.
+    virtual void SetUndoEnabled(bool /*canUndo*/, bool /*canRedo*/) {}
 };
 
 // The export dialogs: the loops and geometry of a section, or none when the user cancelled.
@@ -50,6 +53,12 @@ public:
 // current point's curve with its gate values on the upper chart, one curve per gate across the
 // line on the lower chart, gate values dragged by hand and restored, and the per-line gate
 // cache files. It reads the survey and never changes it.
+//
+// Each drag of a gate value, "恢复当前" and "恢复全部" is one step that Undo and Redo take back
+// and make again. The steps belong to the line shown: the gate values are not part of the
+// project but of the line's gate cache, written when the dialog leaves the line (another line,
+// closing the dialog) and deleted by new gate settings, so those end the steps of the line and
+// an undo never reaches across them. They never touch the project's modified flag.
 class PreprocessPresenter {
 public:
     PreprocessPresenter(ProjectDocument& doc, UiServices& ui, PreprocessView& view, Chart& upper,
@@ -72,6 +81,10 @@ public:
     void SetManualEdit(bool on) { manualEdit_ = on; }
     void RestoreCurrent();
     void RestoreAll();
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    void Undo();
+    void Redo();
     // Keeps the line's gate values for the next visit and removes the temporary script.
     void Close();
 
@@ -96,6 +109,8 @@ public:
     bool HasGates() const { return !gateTimes_.empty(); }
 
 private:
+    class GateValuesCommand;
+
     class UpperMouseHandler : public ChartMouseListener {
     public:
         explicit UpperMouseHandler(PreprocessPresenter& d) : d_(d) {}
@@ -137,6 +152,15 @@ private:
     void Redraw();
     void SaveCache() const;
     void SetGateValue(int gate, Chart& chart, int y);
+    // A drag starts on the current point's values and ends as one step when it changed them.
+    void BeginDrag();
+    void EndDrag();
+    // Rows `first` onwards of the gate values become `rows`; the step shows a single point.
+    void PutGateRows(size_t first, const std::vector<std::vector<float>>& rows);
+    // Records that rows `first` onwards changed from `before` to what they hold now.
+    void PushGateStep(size_t first, std::vector<std::vector<float>> before);
+    void ForgetSteps();
+    void ShowUndoState();
     std::filesystem::path DataFolder() const;
     std::string ProjectName() const;
     int32_t TypedGateEnd() const;
@@ -170,6 +194,9 @@ private:
     bool manualEdit_ = false;
     int dragIndex_ = -1;
     int dragSeries_ = -1;
+    size_t dragPoint_ = 0;
+    std::vector<float> dragStart_; // the dragged point's values when the drag began
+    UndoStack history_;
     std::filesystem::path programFolder_;
     std::string* programSurferPath_ = nullptr;
     UpperMouseHandler upperMouse_{*this};

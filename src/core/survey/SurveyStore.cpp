@@ -124,6 +124,63 @@ void SurveyStore::DeletePoint(int32_t lineNumber, int32_t pointNumber) {
     }
 }
 
+std::unique_ptr<SurveyPoint> SurveyStore::TakePoint(int32_t lineNumber, int32_t pointNumber,
+                                                    size_t& position) {
+    SurveyLine* line = FindLine(lineNumber);
+    if (!line) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < line->points.size(); ++i) {
+        if (line->points[i]->pointNumber == pointNumber) {
+            std::unique_ptr<SurveyPoint> point = std::move(line->points[i]);
+            line->points.erase(line->points.begin() + static_cast<std::ptrdiff_t>(i));
+            position = i;
+            return point;
+        }
+    }
+    return nullptr;
+}
+
+void SurveyStore::PutBackPoint(int32_t lineNumber, size_t position,
+                               std::unique_ptr<SurveyPoint> point) {
+    SurveyLine* line = AddLine(lineNumber);
+    position = std::min(position, line->points.size());
+    line->points.insert(line->points.begin() + static_cast<std::ptrdiff_t>(position),
+                        std::move(point));
+}
+
+std::unique_ptr<Measurement> SurveyStore::TakeMeasurement(int32_t lineNumber, int32_t pointNumber,
+                                                          int32_t index, size_t& position) {
+    SurveyPoint* point = FindPoint(lineNumber, pointNumber);
+    if (!point) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < point->measurements.size(); ++i) {
+        if (point->measurements[i]->index == index) {
+            std::unique_ptr<Measurement> m = std::move(point->measurements[i]);
+            point->measurements.erase(point->measurements.begin() + static_cast<std::ptrdiff_t>(i));
+            position = i;
+            point->curveValid = false;
+            ComputePointCurve(*point);
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+void SurveyStore::PutBackMeasurement(int32_t lineNumber, int32_t pointNumber, size_t position,
+                                     std::unique_ptr<Measurement> measurement) {
+    SurveyPoint* point = FindPoint(lineNumber, pointNumber);
+    if (!point) {
+        return;
+    }
+    position = std::min(position, point->measurements.size());
+    point->measurements.insert(point->measurements.begin() + static_cast<std::ptrdiff_t>(position),
+                               std::move(measurement));
+    point->curveValid = false;
+    ComputePointCurve(*point);
+}
+
 void SurveyStore::Clear() {
     lines.clear();
 }

@@ -80,6 +80,18 @@ public:
     void DeleteMeasurement(int32_t lineNumber, int32_t pointNumber, int32_t index);
     void DeletePoint(int32_t lineNumber, int32_t pointNumber);
     void Clear();
+
+    // Taking an element out and putting it back where it was, for undo: the element keeps its
+    // address, so what referred to it before refers to it again. `position` is its place among
+    // its siblings; none when there is no such element.
+    std::unique_ptr<SurveyPoint> TakePoint(int32_t lineNumber, int32_t pointNumber,
+                                           size_t& position);
+    void PutBackPoint(int32_t lineNumber, size_t position, std::unique_ptr<SurveyPoint> point);
+    // The point's curve is computed again without the measurement, as DeleteMeasurement does.
+    std::unique_ptr<Measurement> TakeMeasurement(int32_t lineNumber, int32_t pointNumber,
+                                                 int32_t index, size_t& position);
+    void PutBackMeasurement(int32_t lineNumber, int32_t pointNumber, size_t position,
+                            std::unique_ptr<Measurement> measurement);
 };
 
 } // namespace orvex

@@ -6,6 +6,7 @@
 #include "dialogs/RoofFloorExportDialog.h"
 #include "widgets/UpDownField.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +29,8 @@ namespace {
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+constexpr int kColumnWidth = 230;
 
 // Sets a flag for the time the dialog writes into its own controls.
 class Filling {
@@ -52,11 +56,23 @@ PreprocessDialog::PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSet
     auto* charts = new QVBoxLayout;
     upperChart_->SetPickNudge(2);
     lowerChart_->SetPickNudge(1);
+    // The charts may be made small, so that the dialog fits a small screen.
+    upperChart_->setMinimumSize(240, 120);
+    lowerChart_->setMinimumSize(240, 120);
     charts->addWidget(upperChart_, 174);
     charts->addWidget(lowerChart_, 212);
     auto* row = new QHBoxLayout(this);
     row->addLayout(charts, 1);
-    row->addWidget(BuildRightColumn(), 0);
+    // The controls scroll when the screen is too low for all of them.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(BuildRightColumn());
+    // As wide as the column: the charts keep their width, and the column gives up the room of
+    // the scroll bar only while the bar is there.
+    scroller->setFixedWidth(kColumnWidth);
+    row->addWidget(scroller, 0);
     resize(1240, 790);
     // A drag on either chart changes both: each shows the change at once.
     connect(upperChart_, &QwtChart::mouseHandled, this, &PreprocessDialog::Redraw);
@@ -80,7 +96,8 @@ PreprocessDialog::~PreprocessDialog() {
 
 QWidget* PreprocessDialog::BuildRightColumn() {
     auto* column = new QWidget(this);
-    column->setFixedWidth(230);
+    column->setMinimumWidth(kColumnWidth - 40);
+    column->setMaximumWidth(kColumnWidth);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     BuildSelection(column, layout);
@@ -129,6 +146,32 @@ QGroupBox* PreprocessDialog::BuildCurveGroup(QWidget* column) {
     curveGrid->addWidget(manualCheck_, 1, 0, 1, 2);
     curveGrid->addWidget(restoreCurrent_, 2, 0);
     curveGrid->addWidget(restoreAll_, 2, 1);
+    undo_ = new QPushButton(tr("撤销"), curves);
+    redo_ = new QPushButton(tr("重做"), curves);
+    undo_->setToolTip(tr("撤销上一次修改 (Ctrl+Z)"));
+    redo_->setToolTip(tr("重做撤销的修改 (Ctrl+Y)"));
+    curveGrid->addWidget(undo_, 3, 0);
+    curveGrid->addWidget(redo_, 3, 1);
+    auto step = [this](bool back) {
+        if (back) {
+            logic_.Undo();
+        } else {
+            logic_.Redo();
+        }
+        Redraw();
+    };
+    connect(undo_, &QPushButton::clicked, this, [step] { step(true); });
+    connect(redo_, &QPushButton::clicked, this, [step] { step(false); });
+    // Ctrl+Z and Ctrl+Y anywhere in the dialog; a text field takes them for its own text.
+    auto shortcut = [this, step](const QList<QKeySequence>& keys, bool back) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [step, back] { step(back); });
+        addAction(action);
+    };
+    shortcut({QKeySequence("Ctrl+Z")}, true);
+    shortcut({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}, false);
 
     connect(axisButton_, &QPushButton::clicked, this, [this] {
         logic_.ToggleUpperAxes();
@@ -273,6 +316,11 @@ void PreprocessDialog::SetGateFieldText(Field field, const std::string& text) {
 
 void PreprocessDialog::SetUpperAxisText(const std::string& text) {
     axisButton_->setText(Q(text));
+}
+
+void PreprocessDialog::SetUndoEnabled(bool canUndo, bool canRedo) {
+    undo_->setEnabled(canUndo);
+    redo_->setEnabled(canRedo);
 }
 
 void PreprocessDialog::SetGateActionsEnabled(bool enabled) {

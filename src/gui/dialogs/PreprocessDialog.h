@@ -41,6 +41,8 @@ public:
     QCheckBox& manualCheck() const { return *manualCheck_; }
     QPushButton& restoreCurrentButton() const { return *restoreCurrent_; }
     QPushButton& restoreAllButton() const { return *restoreAll_; }
+    QPushButton& undoButton() const { return *undo_; }
+    QPushButton& redoButton() const { return *redo_; }
     QPushButton& roofFloorButton() const { return *roofFloor_; }
     QPushButton& advanceButton() const { return *advance_; }
 
@@ -53,6 +55,7 @@ public:
     void SetGateFieldText(Field field, const std::string& text) override;
     void SetUpperAxisText(const std::string& text) override;
     void SetGateActionsEnabled(bool enabled) override;
+    void SetUndoEnabled(bool canUndo, bool canRedo) override;
 
     std::optional<SectionSettings> AskRoofFloor(const std::string& dataFile) override;
     std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
@@ -84,6 +87,8 @@ private:
     QCheckBox* manualCheck_ = nullptr;
     QPushButton* restoreCurrent_ = nullptr;
     QPushButton* restoreAll_ = nullptr;
+    QPushButton* undo_ = nullptr;
+    QPushButton* redo_ = nullptr;
     QLineEdit* surferPath_ = nullptr;
     QPushButton* roofFloor_ = nullptr;
     QPushButton* advance_ = nullptr;

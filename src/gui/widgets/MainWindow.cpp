@@ -7,6 +7,7 @@
 #include "dialogs/ProfileSettingsDialog.h"
 #include "dialogs/RawExportDialog.h"
 #include "dialogs/WaveWindowDialog.h"
+#include "document/RecentProjects.h"
 #include "platform/Gbk.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
@@ -17,20 +18,27 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <iterator>
+#include <QUrl>
 
 namespace orvex {
 
 namespace {
+
+constexpr const char* kIdleText = "就绪";
 
 constexpr CurveType kCurveTypes[] = {CurveType::Normalised, CurveType::Voltage, CurveType::Current,
                                      CurveType::Resistivity};
@@ -41,9 +49,9 @@ QString Q(const char* s) {
 
 } // namespace
 
-MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path programFolder,
+MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::path settingsFolder,
                        QWidget* parent)
-    : QMainWindow(parent), doc_(doc), ui_(ui), programFolder_(std::move(programFolder)) {
+    : QMainWindow(parent), doc_(doc), ui_(ui), programFolder_(std::move(settingsFolder)) {
     setWindowTitle(Q(text::kWindowTitle));
     setWindowIcon(ProgramIcon());
     BuildPanes();
@@ -55,12 +63,107 @@ MainWindow::MainWindow(ProjectDocument& doc, UiServices& ui, std::filesystem::pa
     surferPath_ = ReadSurferPath(programFolder_);
     ApplySettings();
     doc_.AddObserver(this);
+    HistoryChanged();
     resize(1200, 800);
+    setAcceptDrops(true);
+    RestoreWindowState();
 }
 
 MainWindow::~MainWindow() {
     doc_.RemoveObserver(this);
     SaveSettingsFile(false); // at shutdown there is nobody left to tell
+    SaveWindowState();
+}
+
+QString MainWindow::WindowStateFile() const {
+    return QString::fromStdString((programFolder_ / "orvex.ini").string());
+}
+
+void MainWindow::RestoreWindowState() {
+    QSettings stored(WindowStateFile(), QSettings::IniFormat);
+    restoredGeometry_ = restoreGeometry(stored.value("window/geometry").toByteArray());
+    restoreState(stored.value("window/state").toByteArray());
+    outerSplitter_->restoreState(stored.value("window/outerSplitter").toByteArray());
+    innerSplitter_->restoreState(stored.value("window/innerSplitter").toByteArray());
+    for (const QString& path : stored.value("recent/projects").toStringList()) {
+        recent_.push_back(path.toStdString());
+    }
+    recent_ = WithRecentProject(std::move(recent_), ""); // as many and as unique as it keeps
+    FillRecentMenu();
+}
+
+void MainWindow::SaveWindowState() const {
+    QSettings stored(WindowStateFile(), QSettings::IniFormat);
+    stored.setValue("window/geometry", saveGeometry());
+    stored.setValue("window/state", saveState());
+    stored.setValue("window/outerSplitter", outerSplitter_->saveState());
+    stored.setValue("window/innerSplitter", innerSplitter_->saveState());
+    QStringList recent;
+    for (const std::string& path : recent_) {
+        recent << QString::fromStdString(path);
+    }
+    stored.setValue("recent/projects", recent);
+}
+
+// The project now open goes to the top of the recent menu.
+void MainWindow::RememberProject() {
+    if (doc_.Location().IsSet()) {
+        recent_ = WithRecentProject(std::move(recent_), doc_.Location().ProjectFile().string());
+        FillRecentMenu();
+        SaveWindowState();
+    }
+}
+
+void MainWindow::FillRecentMenu() {
+    recentMenu_->clear();
+    for (size_t i = 0; i < recent_.size(); ++i) {
+        const QString path = QString::fromStdString(recent_[i]);
+        QAction* a = recentMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(path));
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this,
+                [this, path] { OpenProjectFile(path.toStdString()); });
+    }
+    recentMenu_->setEnabled(!recent_.empty());
+}
+
+void MainWindow::OpenProjectFile(const std::filesystem::path& path) {
+    if (doc_.PromptSave() == JobResult::Failed) {
+        return;
+    }
+    if (doc_.OpenProjectFile(path) == JobResult::Done) {
+        RememberProject();
+    }
+    RefreshStatusPanes();
+}
+
+namespace {
+
+// The one project file a drag carries, or an empty string.
+QString DraggedProject(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().front();
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    return path.endsWith(".prj", Qt::CaseInsensitive) ? path : QString();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedProject(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+// A project dropped on the window opens as one chosen with Open.
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = DraggedProject(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    OpenProjectFile(path.toStdString());
 }
 
 void MainWindow::BuildPanes() {
@@ -69,6 +172,10 @@ void MainWindow::BuildPanes() {
     innerSplitter_ = new QSplitter(Qt::Horizontal, outerSplitter_);
     tree_ = new ProjectTree(doc_, innerSplitter_);
     decayView_ = new DecayCurveView(doc_.decayView, innerSplitter_);
+    // The panes may be made small: on a small screen the whole window still fits.
+    for (QWidget* pane : std::initializer_list<QWidget*>{profileView_, tree_, decayView_}) {
+        pane->setMinimumSize(120, 100);
+    }
     outerSplitter_->setSizes({250, 550});
     outerSplitter_->setStretchFactor(1, 1);
     // 150 pixels, or what the deepest label needs with today's fonts.
@@ -95,6 +202,15 @@ void MainWindow::BuildMenus() {
     add(file, "保存工程(&S)", &MainWindow::OnSave, QKeySequence("Ctrl+S"))
         ->setStatusTip(Q("保存活动工程"));
     add(file, "保存工程为(&A)", &MainWindow::OnSaveAs)->setStatusTip(Q("用新名称保存活动工程"));
+    file->addSeparator();
+    undoAction_ = add(file, "撤销(&U)", &MainWindow::OnUndo, QKeySequence("Ctrl+Z"));
+    undoAction_->setStatusTip(Q("撤销上一步操作"));
+    undoAction_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    redoAction_ = add(file, "重做(&R)", &MainWindow::OnRedo, QKeySequence("Ctrl+Y"));
+    redoAction_->setStatusTip(Q("重做撤销的操作"));
+    redoAction_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    file->addSeparator();
+    recentMenu_ = file->addMenu(Q("最近的项目(&J)"));
     file->addSeparator();
     add(file, "退出(&X)", &MainWindow::OnExit)->setStatusTip(Q("退出应用程序；提示保存文档"));
 
@@ -129,15 +245,23 @@ void MainWindow::BuildToolBar() {
     bar->setIconSize(QSize(16, 16));
     QFont toolFont("Arial");
     toolFont.setPointSize(8);
-    auto button = [&](QStyle::StandardPixmap icon, const char* tip, void (MainWindow::*slot)()) {
+    // Each button shows its tooltip, and its prompt in the status bar while the mouse is on it.
+    auto button = [&](QStyle::StandardPixmap icon, const char* tip, const char* prompt,
+                      void (MainWindow::*slot)()) {
         QAction* a = bar->addAction(style()->standardIcon(icon), Q(tip));
+        a->setStatusTip(Q(prompt));
         connect(a, &QAction::triggered, this, slot);
     };
-    button(QStyle::SP_DialogOpenButton, "打开", &MainWindow::OnOpen);
-    button(QStyle::SP_DialogSaveButton, "保存", &MainWindow::OnSave);
+    button(QStyle::SP_DialogOpenButton, "打开", "打开现有工程", &MainWindow::OnOpen);
+    button(QStyle::SP_DialogSaveButton, "保存", "保存活动工程", &MainWindow::OnSave);
     bar->addSeparator();
-    button(QStyle::SP_MediaSeekForward, "波形时间设置", &MainWindow::OnWaveTime);
-    button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", &MainWindow::OnMultiSeg);
+    bar->addAction(undoAction_);
+    bar->addAction(redoAction_);
+    bar->addSeparator();
+    button(QStyle::SP_MediaSeekForward, "波形时间设置", "设置波形时间起点、终点",
+           &MainWindow::OnWaveTime);
+    button(QStyle::SP_FileDialogDetailedView, "多测道参数设置", "设置多测道参数",
+           &MainWindow::OnMultiSeg);
     bar->addSeparator();
 
     auto* label = new QLabel(Q("曲线类型"), bar);
@@ -149,13 +273,16 @@ void MainWindow::BuildToolBar() {
     curveTypeBox_->addItems({Q("归一化电压"), Q("电压"), Q("电流"), Q("视电阻率")});
     curveTypeBox_->setMinimumWidth(105);
     curveTypeBox_->setFocusPolicy(Qt::NoFocus);
+    curveTypeBox_->setStatusTip(Q("选择曲线类型：归一化电压、电压或电流 (F2)"));
+    label->setStatusTip(curveTypeBox_->statusTip());
     connect(curveTypeBox_, QOverload<int>::of(&QComboBox::activated), this,
             &MainWindow::OnCurveType);
     bar->addWidget(curveTypeBox_);
     bar->addSeparator();
 
-    auto toggle = [&](const char* text, int width, void (MainWindow::*slot)()) {
+    auto toggle = [&](const char* text, int width, const char* prompt, void (MainWindow::*slot)()) {
         auto* b = new QPushButton(Q(text), bar);
+        b->setStatusTip(Q(prompt));
         b->setFont(toolFont);
         b->setMinimumWidth(width);
         b->setFocusPolicy(Qt::NoFocus);
@@ -163,11 +290,14 @@ void MainWindow::BuildToolBar() {
         bar->addWidget(b);
         return b;
     };
-    axisModeButton_ = toggle("普通坐标", 80, &MainWindow::OnAxisMode);
-    lineFoldButton_ = toggle("收起线数据", 100, &MainWindow::OnLineFold);
-    pointFoldButton_ = toggle("收起点数据", 100, &MainWindow::OnPointFold);
+    axisModeButton_ =
+        toggle("普通坐标", 80, "在普通坐标和对数坐标之间切换", &MainWindow::OnAxisMode);
+    lineFoldButton_ = toggle("收起线数据", 100, "收起或展开工程树中的线", &MainWindow::OnLineFold);
+    pointFoldButton_ =
+        toggle("收起点数据", 100, "收起或展开工程树中的点", &MainWindow::OnPointFold);
     bar->addSeparator();
-    button(QStyle::SP_MessageBoxInformation, "关于", &MainWindow::OnAbout);
+    button(QStyle::SP_MessageBoxInformation, "关于", "显示程序信息、版本号和版权",
+           &MainWindow::OnAbout);
 }
 
 void MainWindow::BuildStatusBar() {
@@ -178,7 +308,14 @@ void MainWindow::BuildStatusBar() {
         statusPanes_[i]->setFrameShadow(QFrame::Sunken);
         statusBar()->addPermanentWidget(statusPanes_[i]);
     }
-    statusBar()->showMessage(Q("就绪"));
+    // A prompt shown while the mouse is on a button or a menu item is cleared when it leaves;
+    // the idle text comes back in its place.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty()) {
+            statusBar()->showMessage(Q(kIdleText));
+        }
+    });
+    statusBar()->showMessage(Q(kIdleText));
 }
 
 void MainWindow::ApplySettings() {
@@ -200,7 +337,14 @@ void MainWindow::SaveSettingsFile(bool tellFailure) {
 
 // The document tells the user of every failure of its jobs; the window has nothing to add.
 void MainWindow::OnOpen() {
-    static_cast<void>(doc_.OpenProject());
+    // Another project replaces the one open: its unsaved changes are offered for saving first,
+    // and a save that fails keeps it open.
+    if (doc_.PromptSave() == JobResult::Failed) {
+        return;
+    }
+    if (doc_.OpenProject() == JobResult::Done) {
+        RememberProject();
+    }
     // The views now show the last measurement read, or nothing; the status bar follows them.
     RefreshStatusPanes();
 }
@@ -208,10 +352,25 @@ void MainWindow::OnSave() {
     static_cast<void>(doc_.SaveProjectCommand());
 }
 void MainWindow::OnSaveAs() {
-    static_cast<void>(doc_.SaveProjectAs());
+    if (doc_.SaveProjectAs() == JobResult::Done) {
+        RememberProject();
+    }
 }
 void MainWindow::OnExit() {
     close();
+}
+void MainWindow::OnUndo() {
+    doc_.Undo();
+    RefreshStatusPanes();
+}
+void MainWindow::OnRedo() {
+    doc_.Redo();
+    RefreshStatusPanes();
+}
+
+void MainWindow::HistoryChanged() {
+    undoAction_->setEnabled(doc_.CanUndo());
+    redoAction_->setEnabled(doc_.CanRedo());
 }
 
 void MainWindow::OnWaveTime() {

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <algorithm>
 
 namespace orvex {
 
@@ -165,11 +166,80 @@ bool ProjectTree::DeleteSelected() {
     } else {
         return false;
     }
-    delete item; // the selection moves on, and the views follow it
+    // The document has taken the item out (PointRemoved, MeasurementRemoved).
     if (root_) {
         root_->setExpanded(true);
     }
     return true;
+}
+
+QTreeWidgetItem* ProjectTree::FindLineItem(int32_t lineNumber) const {
+    return root_ ? FindChild(root_, Label(TreeItemKind::Line, lineNumber)) : nullptr;
+}
+
+QTreeWidgetItem* ProjectTree::FindPointItem(int32_t lineNumber, int32_t pointNumber) const {
+    QTreeWidgetItem* line = FindLineItem(lineNumber);
+    return line ? FindChild(line, Label(TreeItemKind::Point, pointNumber)) : nullptr;
+}
+
+// Deleting the current item moves the selection on, and the views follow it.
+void ProjectTree::PointRemoved(int32_t lineNumber, int32_t pointNumber) {
+    delete FindPointItem(lineNumber, pointNumber);
+}
+
+void ProjectTree::MeasurementRemoved(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    if (QTreeWidgetItem* point = FindPointItem(lineNumber, pointNumber)) {
+        delete FindChild(point, Label(TreeItemKind::Measurement, index));
+    }
+}
+
+QTreeWidgetItem* ProjectTree::InsertItem(QTreeWidgetItem* parent, TreeItemKind kind, int32_t number,
+                                         const std::vector<int32_t>& storeOrder) {
+    auto here = std::find(storeOrder.begin(), storeOrder.end(), number);
+    int at = parent->childCount();
+    for (auto next = here == storeOrder.end() ? here : here + 1; next != storeOrder.end(); ++next) {
+        if (QTreeWidgetItem* item = FindChild(parent, Label(kind, *next))) {
+            at = parent->indexOfChild(item);
+            break;
+        }
+    }
+    auto* item = new QTreeWidgetItem({Label(kind, number)});
+    item->setIcon(0, TreeIcon(kind));
+    item->setData(0, kKindRole, static_cast<int>(kind));
+    item->setData(0, kNumberRole, number);
+    parent->insertChild(at, item);
+    return item;
+}
+
+void ProjectTree::PointRestored(int32_t lineNumber, int32_t pointNumber) {
+    const SurveyLine* line = doc_.store.FindLine(lineNumber);
+    const SurveyPoint* point = line ? line->FindPoint(pointNumber) : nullptr;
+    QTreeWidgetItem* lineItem = FindLineItem(lineNumber);
+    if (!point || !lineItem || FindPointItem(lineNumber, pointNumber)) {
+        return;
+    }
+    std::vector<int32_t> order;
+    for (const auto& p : line->points) {
+        order.push_back(p->pointNumber);
+    }
+    QTreeWidgetItem* item = InsertItem(lineItem, TreeItemKind::Point, pointNumber, order);
+    for (const auto& m : point->measurements) {
+        AppendItem(item, TreeItemKind::Measurement, m->index);
+    }
+    item->setExpanded(true);
+}
+
+void ProjectTree::MeasurementRestored(int32_t lineNumber, int32_t pointNumber, int32_t index) {
+    const SurveyPoint* point = doc_.store.FindPoint(lineNumber, pointNumber);
+    QTreeWidgetItem* pointItem = FindPointItem(lineNumber, pointNumber);
+    if (!point || !pointItem || FindChild(pointItem, Label(TreeItemKind::Measurement, index))) {
+        return;
+    }
+    std::vector<int32_t> order;
+    for (const auto& m : point->measurements) {
+        order.push_back(m->index);
+    }
+    InsertItem(pointItem, TreeItemKind::Measurement, index, order);
 }
 
 void ProjectTree::contextMenuEvent(QContextMenuEvent* event) {

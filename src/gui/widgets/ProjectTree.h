@@ -35,6 +35,10 @@ public:
     void ProjectRenamed(const std::string& name) override {
         RenameRoot(QString::fromStdString(name));
     }
+    void PointRemoved(int32_t lineNumber, int32_t pointNumber) override;
+    void PointRestored(int32_t lineNumber, int32_t pointNumber) override;
+    void MeasurementRemoved(int32_t lineNumber, int32_t pointNumber, int32_t index) override;
+    void MeasurementRestored(int32_t lineNumber, int32_t pointNumber, int32_t index) override;
 
 signals:
     // The selection changed and the views were pointed at it.
@@ -47,6 +51,12 @@ private:
     void OnCurrentItemChanged(QTreeWidgetItem* current);
     QTreeWidgetItem* AppendItem(QTreeWidgetItem* parent, TreeItemKind kind, int32_t number);
     static QTreeWidgetItem* FindChild(QTreeWidgetItem* parent, const QString& text);
+    QTreeWidgetItem* FindLineItem(int32_t lineNumber) const;
+    QTreeWidgetItem* FindPointItem(int32_t lineNumber, int32_t pointNumber) const;
+    // A new item at the place of its element in the store: before the item of the next
+    // element that has one.
+    QTreeWidgetItem* InsertItem(QTreeWidgetItem* parent, TreeItemKind kind, int32_t number,
+                                const std::vector<int32_t>& storeOrder);
 
     ProjectDocument& doc_;
     QTreeWidgetItem* root_ = nullptr;

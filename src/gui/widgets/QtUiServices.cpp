@@ -1,11 +1,16 @@
 #include "widgets/QtUiServices.h"
 
+#include "widgets/ScreenFit.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 
 namespace orvex {
 
@@ -72,8 +77,14 @@ private:
             return;
         }
         if (labelChanged_) {
+            const QSize before = dialog_->size();
             dialog_->setLabelText(line1_ + "\n" + line2_);
             labelChanged_ = false;
+            // A longer text widens the window; it stays centred on the main window and on the
+            // screen.
+            if (dialog_->size() != before && dialog_->isVisible() && dialog_->screen()) {
+                FitOnScreen(*dialog_, dialog_->screen()->availableGeometry());
+            }
         }
         if (position_ >= 0 && position_ != dialog_->value()) {
             dialog_->setValue(position_);
@@ -94,9 +105,21 @@ QString Filter(const std::string& filter) {
 
 } // namespace
 
+void KeepCaptionWhole(QMessageBox& box) {
+    // The title bar holds the caption, the window menu and the close button; a box sized by
+    // its text alone would cut a longer caption off.
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 140;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 MessageAnswer QtUiServices::ShowMessage(const std::string& text, const std::string& caption,
                                         MessageButtons buttons) {
     QMessageBox box(QMessageBox::NoIcon, Q(caption), Q(text), QMessageBox::NoButton, parent_);
+    KeepCaptionWhole(box);
     switch (buttons) {
     case MessageButtons::Ok:
         box.addButton(QObject::tr("确定"), QMessageBox::AcceptRole);

@@ -2,9 +2,13 @@
 
 #include "services/UiServices.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace orvex {
+
+// Widens a message box so that its caption fits whole in its title bar.
+void KeepCaptionWhole(QMessageBox& box);
 
 // Messages, file choosers and the progress window as Qt dialogs over the main window.
 class QtUiServices : public UiServices {
