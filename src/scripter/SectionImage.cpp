@@ -468,9 +468,11 @@ QSize FitPage(QwtPlot& plot, SectionSpectrogram* spectrogram, const Grid& grid) 
     QSize page(static_cast<int>(mapWidth) + 220, static_cast<int>(mapHeight) + 140);
     plot.resize(page);
     spectrogram->measuring = true;
+    bool measured = false; // the scales are those of the page as it is now
     for (int pass = 0; pass < 3; ++pass) {
         QImage probe = PageImage(page, 1);
         Render(plot, probe);
+        measured = true;
         const double dw = mapWidth - spectrogram->xScale * width;
         const double dh = mapHeight - spectrogram->yScale * height;
         if (std::fabs(dw) < 0.5 && std::fabs(dh) < 0.5) {
@@ -479,11 +481,14 @@ QSize FitPage(QwtPlot& plot, SectionSpectrogram* spectrogram, const Grid& grid) 
         page += QSize(static_cast<int>(std::lround(dw)), static_cast<int>(std::lround(dh)));
         page = page.expandedTo(QSize(200, 200)).boundedTo(QSize(4000, 4000));
         plot.resize(page);
+        measured = false;
     }
     if (equalScales) {
         // What whole pixels leave over: widen the one axis that is drawn at the larger scale.
-        QImage probe = PageImage(page, 1);
-        Render(plot, probe);
+        if (!measured) {
+            QImage probe = PageImage(page, 1);
+            Render(plot, probe);
+        }
         const double sx = spectrogram->xScale, sy = spectrogram->yScale;
         if (sx > sy) {
             const double extra = width * (sx / sy - 1) / 2;
