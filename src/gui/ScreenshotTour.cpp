@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     ok = Save(frame, out, "measurement-current.png") && ok;
     // The point's all-time apparent resistivity with its error bars: the demo survey is a
     // half-space whose records hold the step response, so it is read as one without a ramp.
-    doc.decayView.sounding.space = orvex::Space::Half;
+    frame.spaceBox().setCurrentIndex(1);
+    frame.OnSpace(1);
     doc.decayView.sounding.rampMicroseconds = 0.0;
     frame.tree().setCurrentItem(point);
     frame.curveTypeBox().setCurrentIndex(3);

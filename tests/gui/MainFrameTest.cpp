@@ -685,6 +685,21 @@ void MainFrameTest::resistivityCurvesCarryTheirGatesErrorBars() {
     for (int p = 0; p < 3; ++p) {
         check(p, line[static_cast<size_t>(p)]);
     }
+    // The half-space reads the same values as less resistive rock.
+    QCOMPARE(s.frame->spaceBox().count(), 2);
+    QCOMPARE(s.frame->spaceBox().itemText(0), QString("全空间"));
+    QCOMPARE(s.frame->spaceBox().itemText(1), QString("半空间"));
+    QCOMPARE(s.frame->spaceBox().currentIndex(), 0);
+    s.frame->spaceBox().setCurrentIndex(1);
+    emit s.frame->spaceBox().activated(1);
+    SoundingSettings half;
+    half.space = Space::Half;
+    QCOMPARE(static_cast<int>(
+                 ComputeLineSoundings(*s.doc.store.FindLine(2), 10, {200, 8000, 12}, half, line)),
+             static_cast<int>(GateProblem::None));
+    for (int p = 0; p < 3; ++p) {
+        check(p, line[static_cast<size_t>(p)]);
+    }
     // The log axes stay with the curve type, whatever the axis button says.
     s.frame->OnAxisMode();
     s.frame->OnAxisMode();

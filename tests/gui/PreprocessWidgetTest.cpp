@@ -80,10 +80,18 @@ private slots:
         QCOMPARE(dialog.axisButton().text(), QString("普通坐标"));
         QCOMPARE(dialog.upperChart().SeriesCount(), 2);
         QCOMPARE(dialog.upperChart().PointCount(1), 24);
+        // Every gate marker has its error bar; the curve has none.
+        QCOMPARE(dialog.upperChart().ErrorBarCount(1), 24);
+        QCOMPARE(dialog.upperChart().ErrorBarCount(0), 0);
         QVERIFY(!dialog.upperChart().IsLogarithmic(ChartAxis::Left));
         QCOMPARE(dialog.lowerChart().SeriesCount(), 24);
         QVERIFY(dialog.lowerChart().IsLogarithmic(ChartAxis::Left));
         QCOMPARE(dialog.lowerChart().Header(), std::string("多测道曲线 [线0001]"));
+        // On logarithmic axes the bars are drawn too, those reaching below zero cut short.
+        dialog.logic().ToggleUpperAxes();
+        dialog.upperChart().RedrawIfChanged();
+        QCOMPARE(dialog.upperChart().ErrorBarCount(1), 24);
+        QVERIFY(!dialog.upperChart().grab().isNull());
     }
 
     void enterAndEscapeKeepItOpenAndTheCacheFollowsTheLine() {

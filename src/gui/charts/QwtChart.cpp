@@ -57,6 +57,13 @@ struct QwtChart::Series {
         }
         barSamples.clear();
     }
+    // Keeps the bars' item for the next bars of the series (a drag redraws them at every step).
+    void ClearBars() {
+        barSamples.clear();
+        if (bars) {
+            bars->setSamples(QVector<QwtIntervalSample>());
+        }
+    }
     void PlaceBars(bool logY) {
         if (!bars) {
             return;
@@ -132,7 +139,7 @@ int QwtChart::SeriesCount() const {
 }
 
 void QwtChart::ClearSeries(int series) {
-    series_.at(static_cast<size_t>(series))->RemoveBars();
+    series_.at(static_cast<size_t>(series))->ClearBars();
     SeriesArrays& a = series_.at(static_cast<size_t>(series))->arrays();
     a.Materialise();
     a.x.clear();
@@ -231,20 +238,25 @@ void QwtChart::SetPointY(int series, int index, double y) {
 void QwtChart::SetErrorBars(int series, std::vector<double> x, std::vector<double> low,
                             std::vector<double> high) {
     Series& s = *series_.at(static_cast<size_t>(series));
-    s.RemoveBars();
+    s.barSamples.clear();
     const size_t n = std::min({x.size(), low.size(), high.size()});
     for (size_t i = 0; i < n; ++i) {
         if (std::isfinite(x[i]) && std::isfinite(low[i]) && std::isfinite(high[i])) {
             s.barSamples.push_back(QwtIntervalSample(x[i], low[i], high[i]));
         }
     }
-    s.bars = new QwtPlotIntervalCurve;
-    s.bars->setStyle(QwtPlotIntervalCurve::NoCurve);
-    auto* symbol = new QwtIntervalSymbol(QwtIntervalSymbol::Bar);
-    symbol->setWidth(5);
-    symbol->setPen(QPen(s.curve->pen().color(), 1));
-    s.bars->setSymbol(symbol);
-    s.bars->attach(this);
+    if (!s.bars) {
+        s.bars = new QwtPlotIntervalCurve;
+        s.bars->setStyle(QwtPlotIntervalCurve::NoCurve);
+        s.bars->attach(this);
+    }
+    const QColor colour = s.curve->pen().color();
+    if (!s.bars->symbol() || s.bars->symbol()->pen().color() != colour) {
+        auto* symbol = new QwtIntervalSymbol(QwtIntervalSymbol::Bar);
+        symbol->setWidth(5);
+        symbol->setPen(QPen(colour, 1));
+        s.bars->setSymbol(symbol);
+    }
     s.PlaceBars(IsLogarithmic(ChartAxis::Left));
     MarkChanged();
 }

@@ -278,6 +278,13 @@ void MainWindow::BuildToolBar() {
     connect(curveTypeBox_, QOverload<int>::of(&QComboBox::activated), this,
             &MainWindow::OnCurveType);
     bar->addWidget(curveTypeBox_);
+    // Where the loop is, for the apparent resistivity: inside the rock or on its surface.
+    spaceBox_ = new QComboBox(bar);
+    spaceBox_->setFont(toolFont);
+    spaceBox_->addItems({Q("全空间"), Q("半空间")});
+    spaceBox_->setFocusPolicy(Qt::NoFocus);
+    connect(spaceBox_, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::OnSpace);
+    bar->addWidget(spaceBox_);
     bar->addSeparator();
 
     auto toggle = [&](const char* text, int width, const char* prompt, void (MainWindow::*slot)()) {
@@ -444,6 +451,16 @@ void MainWindow::OnCurveType(int item) {
     }
     doc_.decayView.curveType = kCurveTypes[item];
     UpdateAllViews();
+}
+
+void MainWindow::OnSpace(int item) {
+    if (item < 0 || item > 1) {
+        return;
+    }
+    doc_.decayView.sounding.space = item == 1 ? Space::Half : Space::Whole;
+    if (doc_.decayView.curveType == CurveType::Resistivity) {
+        UpdateAllViews();
+    }
 }
 
 void MainWindow::NextCurveType() {

@@ -37,6 +37,7 @@ public:
     DecayCurveView& decayView() const { return *decayView_; }
     ProfileView& profileView() const { return *profileView_; }
     QComboBox& curveTypeBox() const { return *curveTypeBox_; }
+    QComboBox& spaceBox() const { return *spaceBox_; }
     QPushButton& axisModeButton() const { return *axisModeButton_; }
     QPushButton& lineFoldButton() const { return *lineFoldButton_; }
     QPushButton& pointFoldButton() const { return *pointFoldButton_; }
@@ -69,6 +70,8 @@ public:
     void OnLineFold();
     void OnPointFold();
     void OnCurveType(int item);
+    // The rock of the apparent resistivity: 0 a whole space, 1 a half-space.
+    void OnSpace(int item);
     void NextCurveType();
     void RefreshStatusPanes();
 
@@ -118,6 +121,7 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QComboBox* curveTypeBox_ = nullptr;
+    QComboBox* spaceBox_ = nullptr;
     QPushButton* axisModeButton_ = nullptr;
     QPushButton* lineFoldButton_ = nullptr;
     QPushButton* pointFoldButton_ = nullptr;
