@@ -102,6 +102,35 @@ TEST_F(CliSounding, TheHalfSpacesResistivityComesBackAtEveryUsableGate) {
     }
 }
 
+// A layered survey holds the response after the current's ramp: with the ramp measured from
+// the records, homogeneous rock comes back within 1 % at every usable gate, in a whole space
+// and on a half-space. (Beyond a few milliseconds the curve's removal of its last, noisy sample
+// shifts the gates by more than that; the gates here end at 3 ms.)
+TEST(CliSoundingOfALayeredSurvey, TheModelComesBackRampIncluded) {
+    TempDir dir;
+    for (const char* space : {"whole", "half"}) {
+        SCOPED_TRACE(space);
+        const std::string project = (dir / (std::string(space) + ".prj")).string();
+        ASSERT_EQ(test::RunOrvexCli({"simulate", project, "--lines", "1", "--points", "2",
+                                     "--measurements", "4", "--rho", "50", "--space", space,
+                                     "--ramp", "60"})
+                      .status,
+                  0);
+        const CliRun r =
+            test::RunOrvexCli({"sounding", project, "--line", "1", "--point", "2", "--gate-start",
+                               "20", "--gate-end", "3000", "--gate-count", "16", "--space", space});
+        ASSERT_EQ(r.status, 0) << r.err;
+        int usable = 0;
+        for (const Row& g : Rows(r.out)) {
+            if (g.flag == "ok") {
+                ++usable;
+                EXPECT_NEAR(g.all / 50.0, 1.0, 0.01) << g.time << " us";
+            }
+        }
+        EXPECT_GE(usable, 14);
+    }
+}
+
 TEST_F(CliSounding, TheRampIsMeasuredFromTheCurrentRecordUnlessGiven) {
     const std::vector<Row> measured = Rows(Sounding(1).out);
     const std::vector<Row> given = Rows(Sounding(1, {"--ramp-us", "80"}).out);
