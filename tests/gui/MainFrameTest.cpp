@@ -1448,9 +1448,9 @@ void MainFrameTest::toolbarButtonsShowTheirPromptWhileHoveredThenReady() {
         QApplication::sendEvent(button, &leave);
         QCOMPARE(bar->currentMessage(), QString("就绪"));
     }
-    // Open, save, undo, redo, the two settings, the curve type (its label and box), the three
-    // toggles and About.
-    QCOMPARE(prompts.size(), 12);
+    // Open, save, undo, redo, the two settings, the curve type (its label and box), the space of
+    // the apparent resistivity, the three toggles and About.
+    QCOMPARE(prompts.size(), 13);
     QVERIFY(prompts.contains("打开现有工程"));
     QVERIFY(prompts.contains("设置多测道参数"));
     QVERIFY(prompts.contains("显示程序信息、版本号和版权"));

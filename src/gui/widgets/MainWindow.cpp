@@ -273,7 +273,7 @@ void MainWindow::BuildToolBar() {
     curveTypeBox_->addItems({Q("归一化电压"), Q("电压"), Q("电流"), Q("视电阻率")});
     curveTypeBox_->setMinimumWidth(105);
     curveTypeBox_->setFocusPolicy(Qt::NoFocus);
-    curveTypeBox_->setStatusTip(Q("选择曲线类型：归一化电压、电压或电流 (F2)"));
+    curveTypeBox_->setStatusTip(Q("选择曲线类型：归一化电压、电压、电流或视电阻率 (F2)"));
     label->setStatusTip(curveTypeBox_->statusTip());
     connect(curveTypeBox_, QOverload<int>::of(&QComboBox::activated), this,
             &MainWindow::OnCurveType);
@@ -283,6 +283,7 @@ void MainWindow::BuildToolBar() {
     spaceBox_->setFont(toolFont);
     spaceBox_->addItems({Q("全空间"), Q("半空间")});
     spaceBox_->setFocusPolicy(Qt::NoFocus);
+    spaceBox_->setStatusTip(Q("视电阻率按全空间（线圈在岩体内）或半空间（线圈在地表）计算"));
     connect(spaceBox_, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::OnSpace);
     bar->addWidget(spaceBox_);
     bar->addSeparator();
