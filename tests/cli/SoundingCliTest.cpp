@@ -102,18 +102,17 @@ TEST_F(CliSounding, TheHalfSpacesResistivityComesBackAtEveryUsableGate) {
     }
 }
 
-// A layered survey holds the response after the current's ramp: with the ramp measured from
-// the records, homogeneous rock comes back within 1 % at every usable gate, in a whole space
-// and on a half-space. (Beyond a few milliseconds the curve's removal of its last, noisy sample
-// shifts the gates by more than that; the gates here end at 3 ms.)
+// A layered survey holds the response after the current's ramp (the simulator's 40 us): with the
+// ramp measured from the records, homogeneous rock comes back within 1 % at every usable gate,
+// in a whole space and on a half-space. (Beyond a few milliseconds the curve's removal of its
+// last, noisy sample shifts the gates by more than that; the gates here end at 3 ms.)
 TEST(CliSoundingOfALayeredSurvey, TheModelComesBackRampIncluded) {
     TempDir dir;
     for (const char* space : {"whole", "half"}) {
         SCOPED_TRACE(space);
         const std::string project = (dir / (std::string(space) + ".prj")).string();
         ASSERT_EQ(test::RunOrvexCli({"simulate", project, "--lines", "1", "--points", "2",
-                                     "--measurements", "4", "--rho", "50", "--space", space,
-                                     "--ramp", "60"})
+                                     "--measurements", "4", "--rho", "50", "--space", space})
                       .status,
                   0);
         const CliRun r =
