@@ -102,33 +102,35 @@ TEST_F(CliSounding, TheHalfSpacesResistivityComesBackAtEveryUsableGate) {
     }
 }
 
-// A layered survey holds the response after the current's ramp (the simulator's 40 us): with the
-// ramp measured from the records, homogeneous rock comes back at every usable gate, in a whole
-// space and on a half-space, within 1.5 %. Where the gate computation averages neighbouring
-// gates (values below 20 uV/A), the value is read at the geometric mean of their times, which
-// the ramp's bend makes about 1 % off; and beyond a few milliseconds the curve's removal of its
-// last, noisy sample shifts the gates by more, so the gates here end at 3 ms.
+// A layered survey holds the response after the current's ramp: with the ramp measured from the
+// records, homogeneous rock comes back within 1 % at every usable gate, in a whole space and on
+// a half-space, also where the gate computation averages neighbouring gates across the bend that
+// the ramp and the removal of the last sample give the curve. (At 6 ms the gates' own noise in
+// this survey is about 1 %: the gates end at 4 ms.)
 TEST(CliSoundingOfALayeredSurvey, TheModelComesBackRampIncluded) {
     TempDir dir;
-    for (const char* space : {"whole", "half"}) {
-        SCOPED_TRACE(space);
-        const std::string project = (dir / (std::string(space) + ".prj")).string();
-        ASSERT_EQ(test::RunOrvexCli({"simulate", project, "--lines", "1", "--points", "2",
-                                     "--measurements", "4", "--rho", "50", "--space", space})
-                      .status,
-                  0);
-        const CliRun r =
-            test::RunOrvexCli({"sounding", project, "--line", "1", "--point", "2", "--gate-start",
-                               "20", "--gate-end", "3000", "--gate-count", "16", "--space", space});
-        ASSERT_EQ(r.status, 0) << r.err;
-        int usable = 0;
-        for (const Row& g : Rows(r.out)) {
-            if (g.flag == "ok") {
-                ++usable;
-                EXPECT_NEAR(g.all / 50.0, 1.0, 0.015) << g.time << " us";
+    for (const char* ramp : {"40", "90"}) {
+        for (const char* space : {"whole", "half"}) {
+            SCOPED_TRACE(std::string(space) + " ramp " + ramp);
+            const std::string project = (dir / (std::string(space) + ramp + ".prj")).string();
+            ASSERT_EQ(test::RunOrvexCli({"simulate", project, "--lines", "1", "--points", "2",
+                                         "--measurements", "4", "--rho", "50", "--space", space,
+                                         "--ramp", ramp})
+                          .status,
+                      0);
+            const CliRun r = test::RunOrvexCli({"sounding", project, "--line", "1", "--point", "2",
+                                                "--gate-start", "20", "--gate-end", "4000",
+                                                "--gate-count", "18", "--space", space});
+            ASSERT_EQ(r.status, 0) << r.err;
+            int usable = 0;
+            for (const Row& g : Rows(r.out)) {
+                if (g.flag == "ok") {
+                    ++usable;
+                    EXPECT_NEAR(g.all / 50.0, 1.0, 0.01) << g.time << " us";
+                }
             }
+            EXPECT_GE(usable, 16);
         }
-        EXPECT_GE(usable, 14);
     }
 }
 

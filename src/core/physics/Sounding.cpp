@@ -6,6 +6,7 @@
 #include "survey/PointCurve.h"
 #include "survey/SurveyStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +56,48 @@ double ResponseSlope(const SoundingSettings& s, double t, double tLast, double r
            (2 * kStep);
 }
 
+// The homogeneous rock's response of this resistivity at t, less its value at tLast.
+double Response(const SoundingSettings& s, double t, double tLast, double rho, double ramp) {
+    auto at = [&](double time) {
+        return ramp > 0 ? RampVoltage(s.space, s.loops, time, rho, ramp)
+                        : StepVoltage(s.space, s.loops, time, rho);
+    };
+    return at(t) - (tLast > t ? at(tLast) : 0.0);
+}
+
+// The gate computation averages the logarithms of neighbouring values and of their times. For a
+// power law the average is the curve at the averaged time; where the curve bends (after the
+// ramp, and where the removal of the last sample takes its toll) it is not. Per gate, the factor
+// between what the gate computation makes of a rock's own curve and that curve at the averaged
+// time, for homogeneous rock of this resistivity.
+std::vector<double> SmoothingFactors(const SoundingSettings& s, const SurveyPoint& point,
+                                     const std::vector<int32_t>& gateTimes, int32_t sampleInterval,
+                                     const GateStatistics& stats, double tLast, double ramp,
+                                     double rho) {
+    // The rock's curve in the curve's units, written at the samples the gates take only.
+    std::vector<float> curve(point.curve->values.size(), 0.0f);
+    const auto last = static_cast<int64_t>(curve.size()) - 1;
+    for (int32_t gateTime : gateTimes) {
+        const int64_t k = GateSampleIndex(gateTime, point.zeroIndex, sampleInterval, last);
+        const double t = static_cast<double>((k - point.zeroIndex) * sampleInterval);
+        const double at = t > 0 ? t : 0.5 * sampleInterval;
+        curve[static_cast<size_t>(k)] = static_cast<float>(
+            Response(s, at, tLast, rho, ramp) / stats.currentScale + stats.curveZero);
+    }
+    std::vector<double> times;
+    const std::vector<float> gated =
+        ComputeGateValues(curve, point.zeroIndex, gateTimes, sampleInterval, &times);
+    std::vector<double> factors(gated.size(), 1.0);
+    for (size_t g = 0; g < gated.size(); ++g) {
+        const double direct = Response(s, times[g], tLast, rho, ramp);
+        const double smoothed = (gated[g] - stats.curveZero) * stats.currentScale;
+        if (direct > 0 && smoothed > 0) {
+            factors[g] = smoothed / direct;
+        }
+    }
+    return factors;
+}
+
 } // namespace
 
 std::optional<double> MeasuredRampMicroseconds(const SurveyPoint& point, int32_t sampleInterval) {
@@ -67,6 +110,43 @@ std::optional<double> MeasuredRampMicroseconds(const SurveyPoint& point, int32_t
     }
     return *samples * sampleInterval;
 }
+
+namespace {
+
+// The all-time resistivities as the rock's response at the times the values stand for: the
+// smoothing's bend, for homogeneous rock of the gates' median resistivity, taken off by one
+// Newton step on log rho.
+void TakeOffTheSmoothingsBend(const SoundingSettings& settings, const SurveyPoint& point,
+                              const std::vector<int32_t>& gateTimes, int32_t sampleInterval,
+                              double tLast, Sounding& out) {
+    std::vector<double> found;
+    for (const SoundingGate& g : out.gates) {
+        if (std::isfinite(g.allResistivity)) {
+            found.push_back(g.allResistivity);
+        }
+    }
+    if (found.empty()) {
+        return;
+    }
+    std::nth_element(found.begin(), found.begin() + found.size() / 2, found.end());
+    const std::vector<double> factors =
+        SmoothingFactors(settings, point, gateTimes, sampleInterval, out.statistics, tLast,
+                         out.rampMicroseconds, found[found.size() / 2]);
+    for (size_t i = 0; i < out.gates.size(); ++i) {
+        SoundingGate& g = out.gates[i];
+        if (!std::isfinite(g.allResistivity) || factors[i] == 1.0) {
+            continue;
+        }
+        const double slope =
+            ResponseSlope(settings, g.sampleTime, tLast, g.allResistivity, out.rampMicroseconds);
+        if (std::isfinite(slope) && slope != 0.0) {
+            g.allResistivity *= std::exp(-std::log(factors[i]) / slope);
+            g.depth = DiffusionDepth(g.sampleTime, g.allResistivity);
+        }
+    }
+}
+
+} // namespace
 
 SoundingProblem ComputeSounding(SurveyPoint& point, const std::vector<int32_t>& gateTimes,
                                 const std::vector<float>& gateValues, int32_t sampleInterval,
@@ -123,6 +203,7 @@ SoundingProblem ComputeSounding(SurveyPoint& point, const std::vector<int32_t>& 
                     : all.fit == ResistivityFit::TwoSolutions ? GateFlag::TwoSolutions
                                                               : GateFlag::Ok;
     }
+    TakeOffTheSmoothingsBend(settings, point, gateTimes, sampleInterval, tLast, out);
     return SoundingProblem::None;
 }
 
