@@ -11,6 +11,7 @@
 #include "inversion/LineInversion.h"
 #include "physics/LayeredResponse.h"
 #include "physics/Sounding.h"
+#include "platform/BuildInfo.h"
 #include "platform/FileBytes.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
@@ -52,6 +53,7 @@ constexpr const char* kUsage =
     "      [--space whole|half] [--layers 25] [--lateral 0.3] [--single] [--tx-side 1\n"
     "      --tx-turns 4 --rx-side 1 --rx-turns 40] [--ramp-us R] [-o MODEL.csv]\n"
     "      [--section FILE.dat [--spacing 5]]\n"
+    "  --help | --version\n"
     "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
@@ -797,6 +799,10 @@ int Main(int argc, char** argv) {
     }
     if (words[0] == "--help" || words[0] == "-h") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (words[0] == "--version") {
+        std::cout << "orvex-cli " << kProgramVersion << "\n";
         return 0;
     }
     const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {

@@ -1,6 +1,7 @@
 // orvex: the desktop program.
 #include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
+#include "platform/BuildInfo.h"
 #include "widgets/MainWindow.h"
 #include "widgets/QtTranslations.h"
 #include "widgets/QtUiServices.h"
@@ -11,8 +12,23 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // Answered before any window, so that they work without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("orvex %s\n", orvex::kProgramVersion);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: orvex [PROJECT.prj]\n"
+                    "The desktop program for transient electromagnetic surveys: opens "
+                    "PROJECT.prj,\nor asks for a project when none is given.\n\n"
+                    "Options:\n"
+                    "  --help     print this text and exit\n"
+                    "  --version  print the program's version and exit\n");
+        return 0;
+    }
     // A project named by nothing is a mistyped command line, not a project to open.
     if (argc > 1 && argv[1][0] == '\0') {
         std::fprintf(stderr, "orvex: 项目文件名为空\nusage: orvex [PROJECT.prj]\n");
@@ -51,6 +67,11 @@ int main(int argc, char** argv) {
             frame.OpenProjectFile(args.at(1).toStdString());
         } else {
             frame.OnOpen();
+        }
+        // For the package test: the installed program proves that it starts and loads the
+        // project, ending 0 when the project has lines and 1 when it has none.
+        if (std::getenv("ORVEX_QUIT_AFTER_LOAD")) {
+            QApplication::exit(doc.store.lines.empty() ? 1 : 0);
         }
     });
     return QApplication::exec();

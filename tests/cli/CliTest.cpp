@@ -5,6 +5,7 @@
 #include "FakeUi.h"
 #include "TempDir.h"
 #include "document/ProjectDocument.h"
+#include "platform/BuildInfo.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/PointCurve.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -599,6 +601,7 @@ TEST(CliExitStatus, FollowsTheTable) {
         {{"resave", p}, 0},
         {{"simulate", out, "--lines", "1", "--points", "2", "--record-length", "600"}, 0},
         {{"--help"}, 0},
+        {{"--version"}, 0},
         {{"simulate", "--help"}, 0},
         // project unreadable or missing
         {{"info", missing}, 1},
@@ -977,6 +980,17 @@ TEST(CliSimulate, ScrambleWithTheBuiltInTables) {
     EXPECT_NE(bytes[8], 0);
     EXPECT_EQ(RunCli(dir, {"info", scrambled.string()}).out,
               RunCli(dir, {"info", plain.string()}).out);
+}
+
+// The version of the build on standard output, in the form help2man and packagers read.
+TEST(CliVersion, PrintsTheProjectVersion) {
+    TempDir dir;
+    const RunResult r = RunCli(dir, {"--version"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("orvex-cli ") + orvex::kProgramVersion + "\n");
+    EXPECT_TRUE(std::regex_match(std::string(orvex::kProgramVersion), std::regex(R"(\d+(\.\d+)+)")))
+        << orvex::kProgramVersion;
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "FakeUi.h"
 #include "TempDir.h"
+#include "platform/BuildInfo.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -299,12 +300,20 @@ TEST(FindSurfer, WithoutSurferAnywhereLeavesThePathAsItWas) {
     }
 }
 
-TEST(FindSurfer, LooksInTheSurferFolderBesideTheRunningProgram) {
-    const fs::path program = fs::canonical("/proc/self/exe").parent_path() / "surfer" / "Surfer";
+// Beside the running program in the build tree, then where the install tree keeps it relative to
+// the installed programs (bin/../libexec/orvex/surfer unless configured otherwise).
+TEST(FindSurfer, LooksBesideTheRunningProgramThenInItsInstalledPlace) {
+    const fs::path programs = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path beside = programs / "surfer" / "Surfer";
+    const fs::path installed = (programs / kInstalledSurferFolder / "Surfer").lexically_normal();
+    EXPECT_EQ(installed.parent_path().filename(), "surfer");
+    EXPECT_EQ(installed.parent_path().parent_path().filename(), "orvex");
     const std::vector<SurferProbe> probes = SurferProbes();
-    ASSERT_EQ(probes.size(), 1u);
-    EXPECT_EQ(probes[0].probe, program);
-    EXPECT_EQ(probes[0].program, program);
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].probe, beside);
+    EXPECT_EQ(probes[0].program, beside);
+    EXPECT_EQ(probes[1].probe, installed);
+    EXPECT_EQ(probes[1].program, installed);
 }
 
 TEST(FindSurfer, ScripterLiesInTheScripterFolderBesideSurfer) {

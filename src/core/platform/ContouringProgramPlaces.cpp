@@ -1,6 +1,7 @@
 // The only place that knows how each system lays out the contouring program.
 #include "platform/ContouringProgramPlaces.h"
 
+#include "platform/BuildInfo.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +30,16 @@ ProgramChooser ContouringProgramChooser() {
 
 #else
 
-// The stand-in laid out like a Surfer installation next to the program's executables.
+// The stand-in laid out like a Surfer installation: next to the program's executables in the
+// build tree, in the installed programs' libexec folder once installed.
 std::vector<InstallPlace> ContouringProgramPlaces() {
-    const fs::path folder = ExecutableFolder() / "surfer";
-    return {{folder / "Surfer", folder / "Surfer"}};
+    const fs::path programs = ExecutableFolder();
+    std::vector<InstallPlace> places;
+    for (const fs::path& folder :
+         {programs / "surfer", (programs / kInstalledSurferFolder).lexically_normal()}) {
+        places.push_back({folder / "Surfer", folder / "Surfer"});
+    }
+    return places;
 }
 
 const char* ScripterFileName() {
