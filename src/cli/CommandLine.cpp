@@ -78,6 +78,17 @@ OptionsOf& OptionsOf::Int(const std::string& name, const std::string& help,
     return *this;
 }
 
+OptionsOf& OptionsOf::IntIn(const std::string& name, const std::string& help, int fallback, int low,
+                            int high) {
+    const std::string text = help + ", " + std::to_string(low) + " to " + std::to_string(high);
+    command_.add_option(name, text)
+        ->type_name("INT")
+        ->check(kInteger)
+        ->check(CLI::Range(low, high).description(""))
+        ->default_str(std::to_string(fallback));
+    return *this;
+}
+
 OptionsOf& OptionsOf::Number(const std::string& name, const std::string& help,
                              std::optional<double> fallback) {
     CLI::Option* option = command_.add_option(name, help)->type_name("NUMBER")->check(kNumber);
@@ -89,10 +100,11 @@ OptionsOf& OptionsOf::Number(const std::string& name, const std::string& help,
 
 OptionsOf& OptionsOf::NumberIn(const std::string& name, const std::string& help, double fallback,
                                double low, double high) {
-    command_.add_option(name, help)
+    const std::string text = help + ", " + Shown(low) + " to " + Shown(high);
+    command_.add_option(name, text)
         ->type_name("NUMBER")
         ->check(kNumber)
-        ->check(CLI::Range(low, high))
+        ->check(CLI::Range(low, high).description(""))
         ->default_str(Shown(fallback));
     return *this;
 }

@@ -34,6 +34,9 @@ public:
     // An integer option; `fallback` is the value used when it is left out (shown in the help).
     OptionsOf& Int(const std::string& name, const std::string& help,
                    std::optional<int> fallback = {}, bool required = false);
+    // An integer from `low` to `high`, refused otherwise.
+    OptionsOf& IntIn(const std::string& name, const std::string& help, int fallback, int low,
+                     int high);
     OptionsOf& Number(const std::string& name, const std::string& help,
                       std::optional<double> fallback = {});
     // A number from `low` to `high`, refused otherwise.

@@ -586,9 +586,6 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
     settings.layers = args.Int("layers", settings.layers);
     settings.lateral = args.Flag("single") ? 0.0 : args.Double("lateral", 0.3);
     const double spacing = args.Double("spacing", 5.0);
-    if (settings.layers < 2 || settings.layers > 200) {
-        throw ValueError("--layers: 2 to 200");
-    }
     if (!(settings.lateral > 0.0) && !args.Flag("single")) {
         throw ValueError("--lateral must be greater than 0 (--single inverts each point alone)");
     }
@@ -884,7 +881,7 @@ void DeclareInvert(OptionsOf& o) {
         .Flag("--all-lines", "every line");
     GateOptions(o);
     SoundingOptions(o);
-    o.Int("--layers", "layers of the model, 2 to 200", InversionSettings{}.layers)
+    o.IntIn("--layers", "layers of the model", InversionSettings{}.layers, 2, 200)
         .Number("--lateral", "tie between neighbouring points", 0.3)
         .Flag("--single", "invert each point alone")
         .Text("-o,--output", "model CSV to write", "", "MODEL.csv")
