@@ -908,6 +908,13 @@ void Explain(const CLI::App& app, const CLI::App* command, const std::string& me
     }
 }
 
+// The first word of the command line that the command does not take.
+std::string NotTaken(const CLI::App& command) {
+    const std::string word = command.remaining().front();
+    return word.size() > 1 && word[0] == '-' ? "unknown option " + word
+                                             : "unexpected argument '" + word + "'";
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
@@ -941,6 +948,8 @@ int Main(int argc, char** argv) {
         OptionsOf options(*command);
         entry.declare(options);
         options.Flag("--quiet", "no progress on standard error");
+        // Words the command does not take are named below, the first one as it was given.
+        command->allow_extras();
         commands[command] = &entry;
     }
     app.footer("Run 'orvex-cli COMMAND --help' for a command's options.");
@@ -960,6 +969,12 @@ int Main(int argc, char** argv) {
             Explain(app, nullptr, std::string("unknown command ") + argv[1], true);
             return 2;
         }
+        // A word the command does not take explains the rest (a missing --line after
+        // --all-lines, say).
+        if (command && !command->remaining().empty()) {
+            Explain(app, command, NotTaken(*command), true);
+            return 2;
+        }
         // A number that is not one is a refused value, everything else a wrong usage.
         const bool refused = dynamic_cast<const CLI::ValidationError*>(&e) ||
                              dynamic_cast<const CLI::ConversionError*>(&e);
@@ -967,6 +982,10 @@ int Main(int argc, char** argv) {
         return refused ? 1 : 2;
     }
     const CLI::App* command = app.get_subcommands().front();
+    if (!command->remaining().empty()) {
+        Explain(app, command, NotTaken(*command), true);
+        return 2;
+    }
     const Arguments args(*command);
     try {
         ConsoleUi ui(!args.Flag("quiet") && isatty(2));

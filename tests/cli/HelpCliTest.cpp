@@ -142,7 +142,7 @@ TEST(CliHelp, AWrongCommandLineIsAUsageErrorAndAWrongNumberARefusal) {
     };
     const std::vector<Case> cases = {
         {{"frobnicate", p}, 2, "orvex-cli: unknown command frobnicate"},
-        {{"info", p, "--verbose"}, 2, "orvex-cli info: The following argument was not expected"},
+        {{"info", p, "--verbose"}, 2, "orvex-cli info: unknown option --verbose"},
         {{"curve", p, "--line", "1"}, 2, "--point is required"},
         {{"curve", p, "--line", "1", "--point"}, 2, "--point: 1 required INT missing"},
         {{"section", "sideways", p, "--line", "1", "--gate-start", "100", "--gate-end", "900",

@@ -188,8 +188,8 @@ TEST_F(CliSounding, BadInputIsRefused) {
         {{"--space", "quarter"}, 1, 1, 1, "--space: whole or half, not quarter"},
         {{"--ramp-us", "-5"}, 1, 1, 1, "--ramp-us must be 0 or more"},
         {{"--ramp-us", "fast"}, 1, 1, 1, "--ramp-us"},
-        {{"--depth-coef", "2"}, 1, 1, 2, "were not expected: 2 --depth-coef"},
-        {{"--cache"}, 1, 1, 2, "was not expected: --cache"},
+        {{"--depth-coef", "2"}, 1, 1, 2, "unknown option"},
+        {{"--cache"}, 1, 1, 2, "unknown option --cache"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> more = c.more;
