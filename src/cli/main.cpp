@@ -937,6 +937,7 @@ int Main(int argc, char** argv) {
     formatter->label("Usage", "usage");
     formatter->label("SUBCOMMAND", "COMMAND");
     formatter->label("Subcommands", "Commands");
+    formatter->column_width(34);
     app.formatter(formatter);
     app.set_version_flag("--version", std::string("orvex-cli ") + ORVEX_VERSION);
     app.require_subcommand(1);
