@@ -1,5 +1,5 @@
 // orvex-cli: the program's survey operations in batch.
-#include "Arguments.h"
+#include "CommandLine.h"
 #ifdef ORVEX_CRASH_HOOK
 #include "CrashHook.h"
 #endif
@@ -20,6 +20,7 @@
 #include "surfer/SurferScripts.h"
 #include "survey/PointCurve.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -27,34 +28,13 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unistd.h>
 
 namespace orvex {
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: orvex-cli COMMAND ...\n"
-    "  info PROJECT.prj\n"
-    "  curve PROJECT.prj --line L --point P [--measurement M]\n"
-    "  simulate OUT.prj [--lines N] [--points N] [--measurements N] [--seed S] ...\n"
-    "  resave PROJECT.prj [--delete-point L:P]... [--delete-measurement L:P:M]... "
-    "[--as NEW.prj]\n"
-    "  raw-csv PROJECT.prj (--line L | --all-lines) --start T0 --end T1 [-o FILE]\n"
-    "  section (roof-floor | advance) PROJECT.prj (--line L | --all-lines) --gate-start S\n"
-    "      --gate-end E --gate-count N [--tx-side 1 --tx-turns 4 --rx-side 1 --rx-turns 40\n"
-    "      --spacing 5 --depth-coef 2] [--angles 0,15,...,180] [--cache] [-o FILE] [--render]\n"
-    "  gates PROJECT.prj --line L --start S --end E --count N [--cache]\n"
-    "  forward --rho R0[,R1,...] [--interfaces Z1,...] --times T1,T2,... [--tx-side 1\n"
-    "      --tx-turns 4 --rx-side 1 --rx-turns 40] [--ramp-us R]\n"
-    "  sounding PROJECT.prj --line L --point P --gate-start S --gate-end E --gate-count N\n"
-    "      [--space whole|half] [--tx-side 1 --tx-turns 4 --rx-side 1 --rx-turns 40]\n"
-    "      [--ramp-us R]\n"
-    "  invert PROJECT.prj (--line L | --all-lines) --gate-start S --gate-end E --gate-count N\n"
-    "      [--space whole|half] [--layers 25] [--lateral 0.3] [--single] [--tx-side 1\n"
-    "      --tx-turns 4 --rx-side 1 --rx-turns 40] [--ramp-us R] [-o MODEL.csv]\n"
-    "      [--section FILE.dat [--spacing 5]]\n"
-    "  --help | --version\n"
-    "Run 'orvex-cli simulate --help' for the simulator's options.\n";
 
 struct ProjectError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -72,48 +52,111 @@ std::string Number(double v) {
     return text;
 }
 
-int Info(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(2, {});
-    ProjectDocument doc(ui);
-    Load(doc, args.Positional(1, "PROJECT.prj"));
-    std::string out = "{\"lines\":[";
-    for (size_t l = 0; l < doc.store.lines.size(); ++l) {
-        const SurveyLine& line = *doc.store.lines[l];
-        out += (l ? ",{" : "{") + std::string("\"line\":") + std::to_string(line.lineNumber) +
-               ",\"points\":[";
-        for (size_t p = 0; p < line.points.size(); ++p) {
-            SurveyPoint& pt = *line.points[p];
-            ComputePointCurve(pt);
-            out += (p ? ",{" : "{") + std::string("\"point\":") + std::to_string(pt.pointNumber);
-            for (const auto& [name, value] : {std::pair{"sampleInterval", pt.sampleInterval},
-                                              {"zeroIndex", pt.zeroIndex},
-                                              {"currentOffset", pt.currentOffset},
-                                              {"currentLength", pt.currentLength},
-                                              {"recordLength", pt.recordLength},
-                                              {"peakCurrent", pt.peakCurrent}}) {
-                out += ",\"" + std::string(name) + "\":" + std::to_string(value);
-            }
-            out += ",\"measurements\":[";
-            for (size_t m = 0; m < pt.measurements.size(); ++m) {
-                const Measurement& ms = *pt.measurements[m];
-                out += (m ? ",{" : "{") + std::string("\"index\":") + std::to_string(ms.index) +
-                       ",\"currentCount\":" + std::to_string(ms.currentCount) +
-                       ",\"voltageCount\":" + std::to_string(ms.voltageCount) +
-                       ",\"currentAmplitude\":" + Number(ms.currentAmplitude) + "}";
-            }
-            out += "]}";
+// The JSON text of `value`, its numbers of single precision written with the nine significant
+// digits that bring them back exactly ("%.9g"; nlohmann would write the double's digits).
+void WriteJson(const nlohmann::ordered_json& value, std::string& out) {
+    if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : value.items()) {
+            out += first ? "" : ",";
+            out += nlohmann::ordered_json(key).dump() + ":";
+            WriteJson(item, out);
+            first = false;
         }
-        out += "]}";
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < value.size(); ++i) {
+            out += i ? "," : "";
+            WriteJson(value[i], out);
+        }
+        out += ']';
+    } else if (value.is_number_float() && std::isfinite(value.get<double>())) {
+        out += Number(value.get<double>());
+    } else {
+        out += value.dump();
     }
-    out += "]}\n";
-    std::cout << out;
+}
+
+// "10" when every point has the same value, "10 to 20" when they differ, "-" without points.
+std::string Spread(const std::set<int32_t>& values, const char* unit) {
+    if (values.empty()) {
+        return "-";
+    }
+    std::string text = std::to_string(*values.begin());
+    if (values.size() > 1) {
+        text += " to " + std::to_string(*values.rbegin());
+    }
+    return text + unit;
+}
+
+// The project in a few lines for a person: how much it holds and how it was recorded.
+std::string Summary(const SurveyStore& store) {
+    size_t points = 0, measurements = 0;
+    std::set<int32_t> intervals, lengths;
+    for (const auto& line : store.lines) {
+        for (const auto& point : line->points) {
+            ++points;
+            measurements += point->measurements.size();
+            intervals.insert(point->sampleInterval);
+            lengths.insert(point->recordLength);
+        }
+    }
+    const std::pair<const char*, std::string> rows[] = {
+        {"lines", std::to_string(store.lines.size())},
+        {"points", std::to_string(points)},
+        {"measurements", std::to_string(measurements)},
+        {"sample interval", Spread(intervals, " us")},
+        {"record length", Spread(lengths, " samples")},
+    };
+    std::string out;
+    for (const auto& [name, value] : rows) {
+        out += name + std::string(17 - std::string(name).size(), ' ') + value + "\n";
+    }
+    return out;
+}
+
+int Info(const Arguments& args, ConsoleUi& ui) {
+    ProjectDocument doc(ui);
+    Load(doc, args.Positional("PROJECT.prj"));
+    if (args.Flag("summary")) {
+        std::cout << Summary(doc.store);
+        return 0;
+    }
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+    for (const auto& line : doc.store.lines) {
+        nlohmann::ordered_json points = nlohmann::ordered_json::array();
+        for (const auto& point : line->points) {
+            SurveyPoint& pt = *point;
+            ComputePointCurve(pt);
+            nlohmann::ordered_json measurements = nlohmann::ordered_json::array();
+            for (const auto& ms : pt.measurements) {
+                measurements.push_back({{"index", ms->index},
+                                        {"currentCount", ms->currentCount},
+                                        {"voltageCount", ms->voltageCount},
+                                        {"currentAmplitude", ms->currentAmplitude}});
+            }
+            points.push_back({{"point", pt.pointNumber},
+                              {"sampleInterval", pt.sampleInterval},
+                              {"zeroIndex", pt.zeroIndex},
+                              {"currentOffset", pt.currentOffset},
+                              {"currentLength", pt.currentLength},
+                              {"recordLength", pt.recordLength},
+                              {"peakCurrent", pt.peakCurrent},
+                              {"measurements", std::move(measurements)}});
+        }
+        lines.push_back({{"line", line->lineNumber}, {"points", std::move(points)}});
+    }
+    std::string out;
+    WriteJson(nlohmann::ordered_json{{"lines", std::move(lines)}}, out);
+    std::cout << out << "\n";
     return 0;
 }
 
 int Curve(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(2, {"line", "point", "measurement"});
     ProjectDocument doc(ui);
-    const std::string path = args.Positional(1, "PROJECT.prj");
+    const std::string path = args.Positional("PROJECT.prj");
     const int lineNumber = args.RequiredInt("line");
     const int pointNumber = args.RequiredInt("point");
     Load(doc, path);
@@ -231,8 +274,6 @@ LoopGeometry LoopsFrom(const Arguments& args) {
 
 // The normalised voltage of the loop in a layered earth at the times given.
 int Forward(const Arguments& args, ConsoleUi&) {
-    args.Accepts(
-        1, {"rho", "interfaces", "times", "tx-side", "tx-turns", "rx-side", "rx-turns", "ramp-us"});
     if (!args.Value("rho") || !args.Value("times")) {
         throw UsageError("forward needs --rho and --times");
     }
@@ -256,57 +297,7 @@ int Forward(const Arguments& args, ConsoleUi&) {
     return 0;
 }
 
-constexpr const char* kSimulateHelp =
-    "usage: orvex-cli simulate OUT.prj [options]\n"
-    "  --lines N (3)  --first-line N (1)  --points N (30)  --first-point N (1)\n"
-    "  --point-step N (1)  --gap-every N (0: no gaps)  --measurements N (3)\n"
-    "  --sample-interval US (10)  --zero-index N (100)  --record-length N (2000)\n"
-    "  --current-count N (800)  --current-offset N (300)  --current-length N (600)\n"
-    "  --ramp US (40)  --current A (10)\n"
-    "  --tx-side M (1)  --tx-turns N (4)  --rx-side M (1)  --rx-turns N (40)  --gain G (1)\n"
-    "  --background OHMM (20)  --zone-resistivity OHMM (4)  --zone-start F (0.4)  "
-    "--zone-end F (0.6)\n"
-    "  or a layered earth at every point, its response after the ramp:\n"
-    "  --rho R0[,R1,...]  --interfaces Z1,...  --space whole|half (whole)\n"
-    "  --baseline UV (0.001)  --noise UV (0.000002)  --seed S (1)\n"
-    "  --scramble  --tables HEX16,HEX16\n";
-
 int Simulate(const Arguments& args, ConsoleUi&) {
-    if (args.Flag("help")) {
-        std::cout << kSimulateHelp;
-        return 0;
-    }
-    args.Accepts(2, {"lines",
-                     "first-line",
-                     "points",
-                     "first-point",
-                     "point-step",
-                     "gap-every",
-                     "measurements",
-                     "sample-interval",
-                     "zero-index",
-                     "record-length",
-                     "current-count",
-                     "current-offset",
-                     "current-length",
-                     "ramp",
-                     "current",
-                     "tx-side",
-                     "tx-turns",
-                     "rx-side",
-                     "rx-turns",
-                     "gain",
-                     "background",
-                     "zone-resistivity",
-                     "zone-start",
-                     "zone-end",
-                     "baseline",
-                     "noise",
-                     "seed",
-                     "tables",
-                     "rho",
-                     "interfaces",
-                     "space"});
     SimulationOptions o;
     o.lineCount = args.Int("lines", o.lineCount);
     o.firstLine = args.Int("first-line", o.firstLine);
@@ -347,7 +338,7 @@ int Simulate(const Arguments& args, ConsoleUi&) {
     } else if (args.Value("interfaces") || args.Value("space")) {
         throw ValueError("--interfaces and --space describe the earth of --rho");
     }
-    const std::string output = args.Positional(1, "OUT.prj");
+    const std::string output = args.Positional("OUT.prj");
     const std::string problem = ValidateSimulation(o);
     if (!problem.empty()) {
         throw ValueError(problem);
@@ -379,9 +370,8 @@ std::vector<int> SplitNumbers(const std::string& text, size_t count, const std::
 }
 
 int Resave(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(2, {"delete-point", "delete-measurement", "as"});
     ProjectDocument doc(ui);
-    const std::string path = args.Positional(1, "PROJECT.prj");
+    const std::string path = args.Positional("PROJECT.prj");
     std::vector<std::vector<int>> points, measurements;
     for (const auto& v : args.Values("delete-point")) {
         points.push_back(SplitNumbers(v, 2, "--delete-point"));
@@ -443,8 +433,7 @@ std::vector<SurveyLine*> ChosenLines(const Arguments& args, const SurveyStore& s
 }
 
 int RawCsv(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(2, {"line", "start", "end", "output"});
-    const std::string path = args.Positional(1, "PROJECT.prj");
+    const std::string path = args.Positional("PROJECT.prj");
     const int start = args.RequiredInt("start");
     const int end = args.RequiredInt("end");
     if (start < 0 || end < start) {
@@ -489,13 +478,7 @@ OpenedLineGates LineGateValues(const SurveyLine& line, const GateSettings& wante
 // The gate values of one line as CSV: a header of the gate times in us, then one row per point
 // of the line; a point without a curve has a row of empty fields.
 int Gates(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(2, {"line", "start", "end", "count"});
-    for (const char* flag : {"all-lines", "render", "scramble", "help", "single"}) {
-        if (args.Flag(flag)) {
-            throw UsageError(std::string("unknown option --") + flag);
-        }
-    }
-    const std::string path = args.Positional(1, "PROJECT.prj");
+    const std::string path = args.Positional("PROJECT.prj");
     const int lineNumber = args.RequiredInt("line");
     const GateSettings wanted{args.RequiredInt("start"), args.RequiredInt("end"),
                               args.RequiredInt("count")};
@@ -552,14 +535,7 @@ std::string Field(double v) {
 
 // The apparent resistivity of one point gate by gate, as CSV.
 int SoundingCommand(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(2, {"line", "point", "gate-start", "gate-end", "gate-count", "space", "tx-side",
-                     "tx-turns", "rx-side", "rx-turns", "ramp-us"});
-    for (const char* flag : {"all-lines", "render", "scramble", "help", "cache", "single"}) {
-        if (args.Flag(flag)) {
-            throw UsageError(std::string("unknown option --") + flag);
-        }
-    }
-    const std::string path = args.Positional(1, "PROJECT.prj");
+    const std::string path = args.Positional("PROJECT.prj");
     const int lineNumber = args.RequiredInt("line");
     const int pointNumber = args.RequiredInt("point");
     const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
@@ -603,15 +579,7 @@ int SoundingCommand(const Arguments& args, ConsoleUi& ui) {
 
 // Smooth inversion of a line's soundings: the model CSV, each point's misfit, the section.
 int Invert(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(2, {"line", "all-lines", "gate-start", "gate-end", "gate-count", "space", "layers",
-                     "lateral", "single", "tx-side", "tx-turns", "rx-side", "rx-turns", "ramp-us",
-                     "output", "section", "spacing"});
-    for (const char* flag : {"render", "scramble", "help", "cache"}) {
-        if (args.Flag(flag)) {
-            throw UsageError(std::string("unknown option --") + flag);
-        }
-    }
-    const std::string path = args.Positional(1, "PROJECT.prj");
+    const std::string path = args.Positional("PROJECT.prj");
     const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
                               args.RequiredInt("gate-count")};
     const SoundingSettings sounding = SoundingSettingsFrom(args);
@@ -619,9 +587,6 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
     settings.layers = args.Int("layers", settings.layers);
     settings.lateral = args.Flag("single") ? 0.0 : args.Double("lateral", 0.3);
     const double spacing = args.Double("spacing", 5.0);
-    if (settings.layers < 2 || settings.layers > 200) {
-        throw ValueError("--layers: 2 to 200");
-    }
     if (!(settings.lateral > 0.0) && !args.Flag("single")) {
         throw ValueError("--lateral must be greater than 0 (--single inverts each point alone)");
     }
@@ -746,14 +711,12 @@ bool RenderSection(const std::filesystem::path& script, const std::string& secti
 }
 
 int Section(const Arguments& args, ConsoleUi& ui) {
-    args.Accepts(3, {"line", "gate-start", "gate-end", "gate-count", "tx-side", "tx-turns",
-                     "rx-side", "rx-turns", "spacing", "depth-coef", "angles", "output"});
-    const std::string kind = args.Positional(1, "roof-floor or advance");
+    const std::string kind = args.Positional("KIND");
     if (kind != "roof-floor" && kind != "advance") {
         throw UsageError("section kind: roof-floor or advance, not " + kind);
     }
     const bool advance = kind == "advance";
-    const std::string path = args.Positional(2, "PROJECT.prj");
+    const std::string path = args.Positional("PROJECT.prj");
     const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
                               args.RequiredInt("gate-count")};
     SectionSettings settings = SectionSettingsFrom(args);
@@ -789,54 +752,253 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     return 0;
 }
 
+using Command = std::function<int(const Arguments&, ConsoleUi&)>;
+
+// The loops' options with the defaults `Defaults` starts from.
+template <typename Defaults> void LoopOptions(OptionsOf& options, const Defaults& d) {
+    options.Number("--tx-side", "side of the square transmitter loop, m", d.transmitterSide)
+        .Int("--tx-turns", "turns of the transmitter loop", d.transmitterTurns)
+        .Number("--rx-side", "side of the square receiver loop, m", d.receiverSide)
+        .Int("--rx-turns", "turns of the receiver loop", d.receiverTurns);
+}
+
+void GateOptions(OptionsOf& options) {
+    options.Int("--gate-start", "time of the first gate, us", {}, true)
+        .Int("--gate-end", "time of the last gate, us", {}, true)
+        .Int("--gate-count", "number of gates", {}, true);
+}
+
+void SoundingOptions(OptionsOf& options) {
+    options.Text("--space", "the rock behind the loop: whole or half", "whole", "whole|half");
+    LoopOptions(options, LoopGeometry{});
+    options.Number("--ramp-us", "turn-off ramp, us (measured from the current record if left out)");
+}
+
+void DeclareInfo(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project").Flag("--summary", "a short table for people, not JSON");
+}
+
+void DeclareCurve(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project")
+        .Int("--line", "line number", {}, true)
+        .Int("--point", "point number", {}, true)
+        .Int("--measurement", "one measurement's normalised voltage instead of the point's curve");
+}
+
+void DeclareSimulate(OptionsOf& o) {
+    const SimulationOptions d;
+    o.Word("OUT.prj", "the project to write")
+        .Int("--lines", "number of lines", d.lineCount)
+        .Int("--first-line", "number of the first line", d.firstLine)
+        .Int("--points", "points per line", d.pointsPerLine)
+        .Int("--first-point", "number of the first point", d.firstPoint)
+        .Int("--point-step", "step between point numbers", d.pointStep)
+        .Int("--gap-every", "skip a point number after this many points (0: no gaps)", d.gapEvery)
+        .Int("--measurements", "measurements per point", d.measurements)
+        .Int("--sample-interval", "sample interval, us", d.sampleInterval)
+        .Int("--zero-index", "sample of time zero", d.zeroIndex)
+        .Int("--record-length", "voltage samples per measurement", d.recordLength)
+        .Int("--current-count", "current samples per measurement", d.currentCount)
+        .Int("--current-offset", "current sample at which the ramp ends", d.currentOffset)
+        .Int("--current-length", "current samples of the record", d.currentLength)
+        .Number("--ramp", "turn-off ramp, us", d.rampTime)
+        .Number("--current", "transmitter current, A", d.current);
+    LoopOptions(o, d.loops);
+    o.Number("--gain", "receiver gain", d.gain)
+        .Number("--background", "background resistivity, ohm-m", d.backgroundResistivity)
+        .Number("--zone-resistivity", "resistivity of the zone, ohm-m", d.zoneResistivity)
+        .Number("--zone-start", "start of the zone, fraction of the line", d.zoneStart)
+        .Number("--zone-end", "end of the zone, fraction of the line", d.zoneEnd)
+        .Text("--rho", "a layered earth at every point instead: resistivities, ohm-m", "",
+              "R0[,R1,...]")
+        .Text("--interfaces", "depths of the layers' interfaces, m", "", "Z1,...")
+        .Text("--space", "the rock behind the loop: whole or half", "whole", "whole|half")
+        .Number("--baseline", "baseline of the voltage, uV", d.baseline)
+        .Number("--noise", "noise of the voltage, uV", d.noise)
+        .NumberIn("--seed", "seed of the noise", 1, 0, 1.8e19)
+        .Flag("--scramble", "write the point files scrambled")
+        .Text("--tables", "the scrambling tables", "", "HEX16,HEX16");
+}
+
+void DeclareResave(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project")
+        .Texts("--delete-point", "delete a point first (again for more)", "L:P")
+        .Texts("--delete-measurement", "delete a measurement first (again for more)", "L:P:M")
+        .Text("--as", "save under this name instead", "", "NEW.prj");
+}
+
+void DeclareRawCsv(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project")
+        .Int("--line", "line number")
+        .Flag("--all-lines", "every line, each into its own file")
+        .Int("--start", "first sample", {}, true)
+        .Int("--end", "last sample", {}, true)
+        .Text("-o,--output", "file to write (one line only)", "", "FILE");
+}
+
+void DeclareSection(OptionsOf& o) {
+    o.Word("KIND", "roof-floor or advance").Word("PROJECT.prj", "the project");
+    o.Int("--line", "line number").Flag("--all-lines", "every line");
+    GateOptions(o);
+    const TypedSectionFields d;
+    LoopOptions(o, d);
+    o.Number("--spacing", "spacing of the points, m", d.pointSpacing)
+        .Number("--depth-coef", "depth coefficient", d.depthCoefficient)
+        .Text("--angles", "fan directions, multiples of 15 from 0 to 180", "0,15,...,180",
+              "A1,A2,...")
+        .Flag("--cache", "the line's hand-edited gate values when their settings match")
+        .Text("-o,--output", "section file to write (one line only)", "", "FILE")
+        .Flag("--render", "draw the section with the renderer");
+}
+
+void DeclareGates(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project")
+        .Int("--line", "line number", {}, true)
+        .Int("--start", "time of the first gate, us", {}, true)
+        .Int("--end", "time of the last gate, us", {}, true)
+        .Int("--count", "number of gates", {}, true)
+        .Flag("--cache", "the line's hand-edited gate values when their settings match");
+}
+
+void DeclareForward(OptionsOf& o) {
+    o.Text("--rho", "resistivities of the layers, ohm-m (air: air)", "", "R0[,R1,...]")
+        .Text("--interfaces", "depths of the layers' interfaces, m", "", "Z1,...")
+        .Text("--times", "times after the ramp, us", "", "T1,T2,...");
+    LoopOptions(o, LoopGeometry{});
+    o.Number("--ramp-us", "turn-off ramp, us", 0.0);
+}
+
+void DeclareSounding(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project")
+        .Int("--line", "line number", {}, true)
+        .Int("--point", "point number", {}, true);
+    GateOptions(o);
+    SoundingOptions(o);
+}
+
+void DeclareInvert(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project")
+        .Int("--line", "line number")
+        .Flag("--all-lines", "every line");
+    GateOptions(o);
+    SoundingOptions(o);
+    o.IntIn("--layers", "layers of the model", InversionSettings{}.layers, 2, 200)
+        .Number("--lateral", "tie between neighbouring points", 0.3)
+        .Flag("--single", "invert each point alone")
+        .Text("-o,--output", "model CSV to write", "", "MODEL.csv")
+        .Text("--section", "section data file to write (one line only)", "", "FILE.dat")
+        .Number("--spacing", "spacing of the points in the section, m", 5.0);
+}
+
+struct CommandEntry {
+    const char* name;
+    const char* help;
+    void (*declare)(OptionsOf&);
+    Command run;
+};
+
+// "orvex-cli gates: ..." and, for a usage error, the command's usage and where its help is.
+void Explain(const CLI::App& app, const CLI::App* command, const std::string& message, bool usage) {
+    const std::string name = command ? "orvex-cli " + command->get_name() : "orvex-cli";
+    std::cerr << name << ": " << message << "\n";
+    if (usage) {
+        CLI::Formatter formatter;
+        formatter.label("Usage", "usage");
+        std::cerr << formatter.make_usage(command ? command : &app, name) << "Run '" << name
+                  << " --help' for more.\n";
+    }
+}
+
+// The first word of the command line that the command does not take.
+std::string NotTaken(const CLI::App& command) {
+    const std::string word = command.remaining().front();
+    return word.size() > 1 && word[0] == '-' ? "unknown option " + word
+                                             : "unexpected argument '" + word + "'";
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty()) {
-        std::cerr << kUsage;
-        return 2;
+    const std::vector<CommandEntry> entries = {
+        {"info", "the project's lines, points and measurements as JSON", DeclareInfo, Info},
+        {"curve", "a point's normalised voltage as CSV", DeclareCurve, Curve},
+        {"simulate", "write a simulated survey", DeclareSimulate, Simulate},
+        {"resave", "save the project again, deleting points or measurements first", DeclareResave,
+         Resave},
+        {"raw-csv", "export a line's raw records as CSV", DeclareRawCsv, RawCsv},
+        {"section", "write a line's roof-floor or advance section", DeclareSection, Section},
+        {"gates", "a line's gate values as CSV", DeclareGates, Gates},
+        {"forward", "the normalised voltage of a layered earth", DeclareForward, Forward},
+        {"sounding", "a point's apparent resistivity gate by gate", DeclareSounding,
+         SoundingCommand},
+        {"invert", "smooth inversion of a line's soundings", DeclareInvert, Invert},
+    };
+    CLI::App app("The survey operations of orvex in batch.", "orvex-cli");
+    auto formatter = std::make_shared<CLI::Formatter>();
+    formatter->label("Usage", "usage");
+    formatter->label("SUBCOMMAND", "COMMAND");
+    formatter->label("Subcommands", "Commands");
+    formatter->column_width(34);
+    app.formatter(formatter);
+    app.set_version_flag("--version", std::string("orvex-cli ") + kProgramVersion);
+    app.require_subcommand(1);
+    // A later option of the same name wins, as a script that appends to a command line expects.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    std::map<const CLI::App*, const CommandEntry*> commands;
+    for (const CommandEntry& entry : entries) {
+        CLI::App* command = app.add_subcommand(entry.name, entry.help);
+        OptionsOf options(*command);
+        entry.declare(options);
+        options.Flag("--quiet", "no progress on standard error");
+        // Words the command does not take are named below, the first one as it was given.
+        command->allow_extras();
+        commands[command] = &entry;
     }
-    if (words[0] == "--help" || words[0] == "-h") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (words[0] == "--version") {
-        std::cout << "orvex-cli " << kProgramVersion << "\n";
-        return 0;
-    }
-    const std::map<std::string, std::function<int(const Arguments&, ConsoleUi&)>> commands = {
-        {"info", Info},         {"curve", Curve},
-        {"simulate", Simulate}, {"resave", Resave},
-        {"raw-csv", RawCsv},    {"section", Section},
-        {"gates", Gates},       {"sounding", SoundingCommand},
-        {"forward", Forward},   {"invert", Invert}};
-    const auto command = commands.find(words[0]);
-    if (command == commands.end()) {
-        std::cerr << "orvex-cli: unknown command " << words[0] << "\n" << kUsage;
+    app.footer("Run 'orvex-cli COMMAND --help' for a command's options.");
+    if (argc <= 1) {
+        std::cerr << app.help();
         return 2;
     }
     try {
-        ConsoleUi ui;
-        for (std::string& w : words) {
-            if (w == "-o") {
-                w = "--output";
-            }
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        const std::vector<const CLI::App*> parsed = std::as_const(app).get_subcommands(
+            [](const CLI::App* command) { return command->parsed(); });
+        const CLI::App* command = parsed.empty() ? nullptr : parsed.front();
+        if (!command && argv[1][0] != '-') {
+            Explain(app, nullptr, std::string("unknown command ") + argv[1], true);
+            return 2;
         }
-        return command->second(
-            Arguments(words, {"scramble", "help", "all-lines", "cache", "render", "single"}), ui);
-    } catch (const UsageError& e) {
-        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n" << kUsage;
+        // A word the command does not take explains the rest (a missing --line after
+        // --all-lines, say).
+        if (command && !command->remaining().empty()) {
+            Explain(app, command, NotTaken(*command), true);
+            return 2;
+        }
+        // A number that is not one is a refused value, everything else a wrong usage.
+        const bool refused = dynamic_cast<const CLI::ValidationError*>(&e) ||
+                             dynamic_cast<const CLI::ConversionError*>(&e);
+        Explain(app, command, e.what(), !refused);
+        return refused ? 1 : 2;
+    }
+    const CLI::App* command = app.get_subcommands().front();
+    if (!command->remaining().empty()) {
+        Explain(app, command, NotTaken(*command), true);
         return 2;
-    } catch (const ValueError& e) {
-        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
-        return 1;
-    } catch (const ProjectError& e) {
-        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
-        return 1;
+    }
+    const Arguments args(*command);
+    try {
+        ConsoleUi ui(!args.Flag("quiet") && isatty(2));
+        return commands.at(command)->run(args, ui);
+    } catch (const UsageError& e) {
+        Explain(app, command, e.what(), true);
+        return 2;
     } catch (const std::exception& e) {
-        // What the system refused (a working folder that was deleted, say) ends the command.
-        std::cerr << "orvex-cli " << words[0] << ": " << e.what() << "\n";
+        // A refused value, a project that cannot be read or written, or what the system refused
+        // (a working folder that was deleted, say) ends the command.
+        Explain(app, command, e.what(), false);
         return 1;
     }
 }
