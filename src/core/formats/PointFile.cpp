@@ -21,6 +21,27 @@ bool CountFits(int32_t count, int32_t bytes, int32_t maxBytes) {
     return count >= 0 && bytes >= 0 && bytes <= maxBytes && int64_t{count} * 4 <= bytes;
 }
 
+// What a record's head says of its arrays, when the program can hold them and they match the
+// counts of the records before.
+struct RecordHead {
+    int32_t currentCount, voltageCount, currentBytes;
+    bool scrambled;
+};
+
+std::optional<RecordHead> ParseRecordHead(const uint8_t* head,
+                                          const std::optional<SampleCounts>& expected) {
+    const RecordHead h{GetInt32(head), GetInt32(head + 4), GetInt32(head + 9), head[8] != 0};
+    if (!CountFits(h.currentCount, h.currentBytes, kMaxCurrentBytes) ||
+        h.voltageCount < kBaselineSamples || int64_t{h.voltageCount} * 4 > kMaxVoltageBytes) {
+        return std::nullopt;
+    }
+    if (expected &&
+        (expected->currentCount != h.currentCount || expected->voltageCount != h.voltageCount)) {
+        return std::nullopt;
+    }
+    return h;
+}
+
 // Reads one stored array: `bytes` bytes, of which the first 4 * count are samples. On a
 // little-endian machine the samples go straight into place.
 bool ReadArray(BinaryFile& file, std::vector<uint8_t>& buffer, int32_t bytes, bool scrambled,
@@ -70,18 +91,11 @@ bool ReadRecord(BinaryFile& file, const ScrambleTables& tables,
     if (!file.Read(head, kRecordHeadBytes)) {
         return false;
     }
-    const int32_t currentCount = GetInt32(head);
-    const int32_t voltageCount = GetInt32(head + 4);
-    const bool scrambled = head[8] != 0;
-    const int32_t currentBytes = GetInt32(head + 9);
-    if (!CountFits(currentCount, currentBytes, kMaxCurrentBytes) ||
-        voltageCount < kBaselineSamples || int64_t{voltageCount} * 4 > kMaxVoltageBytes) {
+    const std::optional<RecordHead> parsed = ParseRecordHead(head, expected);
+    if (!parsed) {
         return false;
     }
-    if (expected &&
-        (expected->currentCount != currentCount || expected->voltageCount != voltageCount)) {
-        return false;
-    }
+    const auto [currentCount, voltageCount, currentBytes, scrambled] = *parsed;
     if (!ReadArray(file, buffer, currentBytes, scrambled, tables, record.current1, currentCount) ||
         !ReadArray(file, buffer, currentBytes, scrambled, tables, record.current2, currentCount)) {
         return false;
@@ -278,18 +292,11 @@ std::unique_ptr<Measurement> DecodeRecord(uint8_t* bytes, size_t size, size_t& a
     if (!head) {
         return nullptr;
     }
-    const int32_t currentCount = GetInt32(head);
-    const int32_t voltageCount = GetInt32(head + 4);
-    const bool scrambled = head[8] != 0;
-    const int32_t currentBytes = GetInt32(head + 9);
-    if (!CountFits(currentCount, currentBytes, kMaxCurrentBytes) ||
-        voltageCount < kBaselineSamples || int64_t{voltageCount} * 4 > kMaxVoltageBytes) {
+    const std::optional<RecordHead> parsed = ParseRecordHead(head, expected);
+    if (!parsed) {
         return nullptr;
     }
-    if (expected &&
-        (expected->currentCount != currentCount || expected->voltageCount != voltageCount)) {
-        return nullptr;
-    }
+    const auto [currentCount, voltageCount, currentBytes, scrambled] = *parsed;
     uint8_t* current1 = take(static_cast<size_t>(currentBytes));
     uint8_t* current2 = current1 ? take(static_cast<size_t>(currentBytes)) : nullptr;
     const uint8_t* voltageHead = current2 ? take(4) : nullptr;
