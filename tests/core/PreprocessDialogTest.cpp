@@ -125,13 +125,22 @@ Values CurveGateValues(const SurveyLine& line, const std::vector<int32_t>& times
 }
 
 // A cache file laid out field by field.
-Bytes CacheBytes(const GateSettings& s, const Values& values) {
+// The cache file of a line as the dialog writes it: the header, the values point by point, and
+// when the line is given, its points' numbers, their count and "PTNO".
+Bytes CacheBytes(const GateSettings& s, const Values& values, const SurveyLine* line = nullptr) {
     Bytes b;
     b.i32(s.start).i32(s.end).i32(s.count);
     for (const auto& point : values) {
         for (int32_t j = 0; j < s.count; ++j) {
             b.f32(point.empty() ? 0.0f : point[static_cast<size_t>(j)]);
         }
+    }
+    if (line) {
+        for (const auto& point : line->points) {
+            b.i32(point->pointNumber);
+        }
+        b.i32(static_cast<int32_t>(line->points.size()));
+        b.data.insert(b.data.end(), {'P', 'T', 'N', 'O'});
     }
     return b;
 }
@@ -370,7 +379,7 @@ TEST_F(PreprocessDialogTest, LineChangeKeepsTheEditsOfTheLineLeftInItsCacheFile)
     ASSERT_NE(edited, dialog->computedGateValues());
 
     dialog->SelectLine(1);
-    EXPECT_EQ(ReadBytes(CacheFile(1)), CacheBytes(kSettings, edited).data);
+    EXPECT_EQ(ReadBytes(CacheFile(1)), CacheBytes(kSettings, edited, &Line(0)).data);
     EXPECT_EQ(dialog->currentLine(), &Line(1));
     EXPECT_EQ(dialog->currentPointIndex(), 0);
     EXPECT_EQ(view.pointRoot, "线号0002");
@@ -393,10 +402,10 @@ TEST_F(PreprocessDialogTest, LineChangeKeepsTheEditsOfTheLineLeftInItsCacheFile)
     DragUpper(1, 9.0);
     const Values closing = dialog->gateValues();
     dialog->Close();
-    EXPECT_EQ(ReadBytes(CacheFile(1)), CacheBytes(kSettings, closing).data);
+    EXPECT_EQ(ReadBytes(CacheFile(1)), CacheBytes(kSettings, closing, &Line(0)).data);
     Values line2 = Computed(1, kSettings);
     line2[0][0] = 3.5f;
-    EXPECT_EQ(ReadBytes(CacheFile(2)), CacheBytes(kSettings, line2).data);
+    EXPECT_EQ(ReadBytes(CacheFile(2)), CacheBytes(kSettings, line2, &Line(1)).data);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -1071,7 +1080,7 @@ TEST_F(PreprocessGapsTest, CacheFileKeepsALineOfPointsWithoutCurves) {
     GateSettings cut = settings;
     cut.end = 240;
     // Point 2 has no values: its place in the file holds zeros.
-    EXPECT_EQ(ReadBytes(CacheFile(1)), CacheBytes(cut, edited).data);
+    EXPECT_EQ(ReadBytes(CacheFile(1)), CacheBytes(cut, edited, &Line(0)).data);
     dialog->SelectLine(0);
     EXPECT_EQ(dialog->gateValues(), edited);
     EXPECT_TRUE(dialog->gateValues()[1].empty());

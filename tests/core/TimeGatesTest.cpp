@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "TempDir.h"
+#include "gates/LineGates.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
 #include "survey/PointCurve.h"
@@ -389,6 +390,69 @@ TEST(SaveGateCache, WritesHeaderThenPointByPointGateByGate) {
     expected.f32(1.5f).f32(2.25f).f32(-3.0f);
     expected.f32(4.0f).f32(1e-6f).f32(6.5e7f);
     EXPECT_EQ(ReadBytes(file), expected.data);
+}
+
+TEST(SaveGateCache, ThePointsNumbersFollowTheRows) {
+    TempDir dir;
+    const auto file = dir / "_L0003.ht";
+    ASSERT_TRUE(
+        SaveGateCache(file, GateSettings{100, 5000, 2}, {{1.5f, 2.0f}, {3.0f, 4.0f}}, {7, -12}));
+    Bytes expected;
+    expected.i32(100).i32(5000).i32(2).f32(1.5f).f32(2.0f).f32(3.0f).f32(4.0f);
+    expected.i32(7).i32(-12).i32(2);
+    expected.data.insert(expected.data.end(), {'P', 'T', 'N', 'O'});
+    EXPECT_EQ(ReadBytes(file), expected.data);
+    // Read by order, the rows are the same.
+    EXPECT_EQ(*LoadGateCache(file, GateSettings{100, 5000, 2}, 2),
+              (std::vector<std::vector<float>>{{1.5f, 2.0f}, {3.0f, 4.0f}}));
+}
+
+// After the line has lost a point the rows go back to their own points, and a point the file
+// does not know gets none; a file without numbers is read by order.
+TEST(LoadGateCacheForPoints, GivesEachPointItsOwnRow) {
+    TempDir dir;
+    const auto file = dir / "_L0001.ht";
+    const GateSettings s{100, 5000, 2};
+    ASSERT_TRUE(SaveGateCache(file, s, {{1, 1}, {2, 2}, {3, 3}}, {10, 11, 12}));
+    using Rows = std::vector<std::vector<float>>;
+    EXPECT_EQ(*LoadGateCacheForPoints(file, s, {10, 12}), (Rows{{1, 1}, {3, 3}}));
+    EXPECT_EQ(*LoadGateCacheForPoints(file, s, {12, 13, 10}), (Rows{{3, 3}, {}, {1, 1}}));
+    EXPECT_FALSE(LoadGateCacheForPoints(file, GateSettings{100, 5000, 3}, {10}));
+    ASSERT_TRUE(SaveGateCache(file, s, {{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(*LoadGateCacheForPoints(file, s, {10, 12}), (Rows{{1, 1}, {2, 2}}));
+}
+
+TEST(OpenLineGates, HandValuesStayWithTheirPointsWhenAPointIsDeleted) {
+    SimulationOptions o;
+    o.lineCount = 1;
+    o.pointsPerLine = 4;
+    o.measurements = 1;
+    SurveyStore store;
+    SimulateSurvey(o, store);
+    TempDir dir;
+    SurveyLine& line = *store.lines.front();
+    const GateSettings wanted{100, 5000, 6};
+    OpenedLineGates opened;
+    ASSERT_EQ(OpenLineGates(line, o.sampleInterval, wanted, dir.path(), true, opened),
+              GateProblem::None);
+    // The values as the dialog keeps them: each point's first gate set by hand to its number.
+    std::vector<std::vector<float>> edited = opened.values;
+    std::vector<int32_t> numbers;
+    for (size_t p = 0; p < line.points.size(); ++p) {
+        edited[p][0] = static_cast<float>(line.points[p]->pointNumber);
+        numbers.push_back(line.points[p]->pointNumber);
+    }
+    ASSERT_TRUE(SaveGateCache(GateCachePath(dir.path(), line.lineNumber), opened.computed.settings,
+                              edited, numbers));
+    size_t position = 0;
+    ASSERT_TRUE(store.TakePoint(line.lineNumber, numbers[1], position));
+    OpenedLineGates reopened;
+    ASSERT_EQ(OpenLineGates(line, o.sampleInterval, wanted, dir.path(), true, reopened),
+              GateProblem::None);
+    ASSERT_EQ(reopened.values.size(), 3u);
+    for (size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(reopened.values[p][0], static_cast<float>(line.points[p]->pointNumber)) << p;
+    }
 }
 
 TEST(SaveGateCache, FailsQuietlyWhereItCannotWrite) {

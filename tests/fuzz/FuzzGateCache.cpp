@@ -1,8 +1,10 @@
-// A gate cache file of any bytes, read for settings and a point count taken from the input.
+// A gate cache file of any bytes, read for settings and a point count taken from the input, and
+// for a line of given point numbers.
 #include "FuzzSupport.h"
 #include "gates/TimeGates.h"
 
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvex;
@@ -18,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(file, data, size);
     const auto values = LoadGateCache(file, settings, points);
     if (values && static_cast<int32_t>(values->size()) != points) {
+        __builtin_trap();
+    }
+    // And for a line of points numbered 1, 2, 3, 7: by the numbers the file may end with.
+    const std::vector<int32_t> numbers = {1, 2, 3, 7};
+    const auto byPoint = LoadGateCacheForPoints(file, settings, numbers);
+    if (byPoint && byPoint->size() != numbers.size()) {
         __builtin_trap();
     }
     return 0;

@@ -32,12 +32,16 @@ GateProblem OpenLineGates(const SurveyLine& line, int32_t sampleInterval,
     }
     out.values = gates.values;
     if (useCache) {
-        const auto cached =
-            LoadGateCache(GateCachePath(dataFolder, line.lineNumber), gates.settings,
-                          static_cast<int32_t>(gates.values.size()));
-        // A point without a curve has no gate values to take from the file.
+        std::vector<int32_t> numbers;
+        for (const auto& point : line.points) {
+            numbers.push_back(point->pointNumber);
+        }
+        const auto cached = LoadGateCacheForPoints(GateCachePath(dataFolder, line.lineNumber),
+                                                   gates.settings, numbers);
+        // A point without a curve has no gate values to take from the file, nor one the file
+        // has no row for.
         for (size_t p = 0; cached && p < out.values.size(); ++p) {
-            if (!out.values[p].empty()) {
+            if (!out.values[p].empty() && !(*cached)[p].empty()) {
                 out.values[p] = (*cached)[p];
             }
         }

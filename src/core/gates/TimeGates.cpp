@@ -133,8 +133,13 @@ std::filesystem::path GateCachePath(const std::filesystem::path& dataFolder, int
     return dataFolder / name;
 }
 
+namespace {
+constexpr uint8_t kPointNumbersMark[4] = {'P', 'T', 'N', 'O'};
+} // namespace
+
 bool SaveGateCache(const std::filesystem::path& file, const GateSettings& settings,
-                   const std::vector<std::vector<float>>& gateValues) {
+                   const std::vector<std::vector<float>>& gateValues,
+                   const std::vector<int32_t>& pointNumbers) {
     std::vector<uint8_t> bytes;
     PutInt32(bytes, settings.start);
     PutInt32(bytes, settings.end);
@@ -143,6 +148,13 @@ bool SaveGateCache(const std::filesystem::path& file, const GateSettings& settin
         for (int32_t j = 0; j < settings.count; ++j) {
             PutFloat(bytes, j < static_cast<int32_t>(point.size()) ? point[j] : 0.0f);
         }
+    }
+    if (!pointNumbers.empty() && pointNumbers.size() == gateValues.size()) {
+        for (int32_t number : pointNumbers) {
+            PutInt32(bytes, number);
+        }
+        PutInt32(bytes, static_cast<int32_t>(pointNumbers.size()));
+        bytes.insert(bytes.end(), std::begin(kPointNumbersMark), std::end(kPointNumbersMark));
     }
     return WriteFileDurably(file, bytes);
 }
@@ -165,6 +177,41 @@ LoadGateCache(const std::filesystem::path& file, const GateSettings& settings, i
         point.resize(static_cast<size_t>(settings.count));
         for (int32_t j = 0; j < settings.count; ++j) {
             point[j] = GetFloat(row.data() + 4 * j);
+        }
+    }
+    return values;
+}
+
+std::optional<std::vector<std::vector<float>>>
+LoadGateCacheForPoints(const std::filesystem::path& file, const GateSettings& settings,
+                       const std::vector<int32_t>& pointNumbers) {
+    const auto byOrder = [&] {
+        return LoadGateCache(file, settings, static_cast<int32_t>(pointNumbers.size()));
+    };
+    const int64_t header = 12, row = 4 * int64_t{std::max(settings.count, 0)};
+    BinaryFile f(file);
+    uint8_t tail[8];
+    if (f.Size() < header + 8 || !f.Seek(f.Size() - 8) || !f.Read(tail, 8) ||
+        !std::equal(std::begin(kPointNumbersMark), std::end(kPointNumbersMark), tail + 4)) {
+        return byOrder();
+    }
+    const int32_t rows = GetInt32(tail);
+    if (rows < 0 || row == 0 || f.Size() != header + int64_t{rows} * (row + 4) + 8) {
+        return byOrder();
+    }
+    const auto all = LoadGateCache(file, settings, rows);
+    std::vector<uint8_t> numbers(4 * static_cast<size_t>(rows));
+    if (!all || !f.Seek(header + int64_t{rows} * row) ||
+        !f.Read(numbers.data(), static_cast<int64_t>(numbers.size()))) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<float>> values(pointNumbers.size());
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t number = GetInt32(numbers.data() + 4 * static_cast<size_t>(r));
+        for (size_t p = 0; p < pointNumbers.size(); ++p) {
+            if (pointNumbers[p] == number) {
+                values[p] = (*all)[static_cast<size_t>(r)];
+            }
         }
     }
     return values;

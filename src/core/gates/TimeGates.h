@@ -62,13 +62,23 @@ GateProblem ComputeLineGates(const std::vector<std::vector<float>>& curves,
 std::filesystem::path GateCachePath(const std::filesystem::path& dataFolder, int32_t lineNumber);
 
 // Writes the settings and the values (point by point, gate by gate); false when it could not.
+// With the points' numbers (one per row) they follow the rows, then their count and "PTNO", so
+// that the rows can be given back to their points after the line has lost one; a reader that
+// takes the rows by order alone reads the same rows.
 [[nodiscard]] bool SaveGateCache(const std::filesystem::path& file, const GateSettings& settings,
-                                 const std::vector<std::vector<float>>& gateValues);
+                                 const std::vector<std::vector<float>>& gateValues,
+                                 const std::vector<int32_t>& pointNumbers = {});
 
 // The values of the file when it holds exactly these settings and enough values for
 // pointCount points; none otherwise.
 std::optional<std::vector<std::vector<float>>>
 LoadGateCache(const std::filesystem::path& file, const GateSettings& settings, int32_t pointCount);
+
+// The values of the file for these points: by the points' numbers when the file holds them (a
+// point the file has no row for gets an empty row), by order otherwise, as LoadGateCache.
+std::optional<std::vector<std::vector<float>>>
+LoadGateCacheForPoints(const std::filesystem::path& file, const GateSettings& settings,
+                       const std::vector<int32_t>& pointNumbers);
 
 // Deletes the gate cache files of every line of the store.
 void DeleteGateCaches(const std::filesystem::path& dataFolder, const SurveyStore& store);

@@ -430,7 +430,11 @@ void PreprocessPresenter::EndDrag() {
 void PreprocessPresenter::SaveCache() const {
     if (line_ && HasGates()) {
         const std::filesystem::path cache = GateCachePath(DataFolder(), line_->lineNumber);
-        if (!SaveGateCache(cache, settings_, gateValues_)) {
+        std::vector<int32_t> numbers;
+        for (const auto& point : line_->points) {
+            numbers.push_back(point->pointNumber);
+        }
+        if (!SaveGateCache(cache, settings_, gateValues_, numbers)) {
             // The values edited by hand would be gone the next time the line is opened.
             ui_.ShowMessage(text::kGateCacheFailed + cache.string(), text::kPreprocessCaption,
                             MessageButtons::Ok);
