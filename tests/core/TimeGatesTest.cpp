@@ -422,6 +422,19 @@ TEST(LoadGateCacheForPoints, GivesEachPointItsOwnRow) {
     EXPECT_EQ(*LoadGateCacheForPoints(file, s, {10, 12}), (Rows{{1, 1}, {2, 2}}));
 }
 
+// Found by fuzzing: a count of gates no setting can have, with numbers announcing two billion
+// rows, once overflowed the size the file should have.
+TEST(LoadGateCacheForPoints, RefusesCountsNoSettingCanHave) {
+    TempDir dir;
+    const auto file = dir / "_L0001.ht";
+    Bytes b;
+    b.i32(1).i32(2).i32(0x40000000).i32(0x7fffffff);
+    b.data.insert(b.data.end(), {'P', 'T', 'N', 'O'});
+    WriteBytes(file, b.data);
+    EXPECT_FALSE(LoadGateCacheForPoints(file, GateSettings{1, 2, 0x40000000}, {1, 2}));
+    EXPECT_FALSE(LoadGateCacheForPoints(file, GateSettings{1, 2, 3}, {1, 2}));
+}
+
 TEST(OpenLineGates, HandValuesStayWithTheirPointsWhenAPointIsDeleted) {
     SimulationOptions o;
     o.lineCount = 1;

@@ -188,7 +188,11 @@ LoadGateCacheForPoints(const std::filesystem::path& file, const GateSettings& se
     const auto byOrder = [&] {
         return LoadGateCache(file, settings, static_cast<int32_t>(pointNumbers.size()));
     };
-    const int64_t header = 12, row = 4 * int64_t{std::max(settings.count, 0)};
+    if (settings.count < 1 || settings.count > kMaxGateCount) {
+        return byOrder();
+    }
+    // Bounded above, so that rows x row below stays far inside 64 bits for any count of rows.
+    const int64_t header = 12, row = 4 * int64_t{settings.count};
     BinaryFile f(file);
     uint8_t tail[8];
     if (f.Size() < header + 8 || !f.Seek(f.Size() - 8) || !f.Read(tail, 8) ||
@@ -196,7 +200,7 @@ LoadGateCacheForPoints(const std::filesystem::path& file, const GateSettings& se
         return byOrder();
     }
     const int32_t rows = GetInt32(tail);
-    if (rows < 0 || row == 0 || f.Size() != header + int64_t{rows} * (row + 4) + 8) {
+    if (rows < 0 || f.Size() != header + int64_t{rows} * (row + 4) + 8) {
         return byOrder();
     }
     const auto all = LoadGateCache(file, settings, rows);
