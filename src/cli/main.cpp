@@ -210,19 +210,27 @@ ScrambleTables ParseTables(const std::string& text) {
     return tables;
 }
 
+// The words of "a,b,c" (or of another separator); an empty text is one empty word.
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator, start);
+        words.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            return words;
+        }
+        start = end + 1;
+    }
+}
+
 // "1,2.5,3": numbers separated by commas; `air` where air is allowed.
 std::vector<double> NumberList(const std::string& text, const std::string& what, bool air) {
     std::vector<double> numbers;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = text.find(',', start);
-        const std::string word = text.substr(start, comma - start);
+    for (const std::string& word : Split(text, ',')) {
         numbers.push_back(air && word == "air" ? kAir : ParseDouble(word, what));
-        if (comma == std::string::npos) {
-            return numbers;
-        }
-        start = comma + 1;
     }
+    return numbers;
 }
 
 // The earth of --rho and --interfaces, refused when it cannot be computed.
@@ -354,14 +362,8 @@ int Simulate(const Arguments& args, ConsoleUi&) {
 
 std::vector<int> SplitNumbers(const std::string& text, size_t count, const std::string& what) {
     std::vector<int> numbers;
-    size_t start = 0;
-    while (true) {
-        const size_t colon = text.find(':', start);
-        numbers.push_back(ParseInt(text.substr(start, colon - start), what));
-        if (colon == std::string::npos) {
-            break;
-        }
-        start = colon + 1;
+    for (const std::string& word : Split(text, ':')) {
+        numbers.push_back(ParseInt(word, what));
     }
     if (numbers.size() != count) {
         throw UsageError(what + " takes " + (count == 2 ? "L:P" : "L:P:M") + ", not " + text);
@@ -639,19 +641,13 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
 
 std::array<bool, kFanDirections> ParseAngles(const std::string& text) {
     std::array<bool, kFanDirections> selected{};
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t comma = text.find(',', start);
-        const int angle = ParseInt(text.substr(start, comma - start), "--angles");
+    for (const std::string& word : Split(text, ',')) {
+        const int angle = ParseInt(word, "--angles");
         if (angle < 0 || angle > 180 || angle % 15 != 0) {
             throw ValueError("--angles: multiples of 15 from 0 to 180, not " +
                              std::to_string(angle));
         }
         selected[static_cast<size_t>(angle / 15)] = true;
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
     }
     return selected;
 }

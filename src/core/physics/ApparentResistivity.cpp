@@ -12,11 +12,18 @@ constexpr double kLowest = 1e-3, kHighest = 1e6; // ohm-m
 // than that (a value within a few per cent of the response's peak) look like none.
 constexpr int kSamples = 60;
 
-double Response(Space space, const LoopGeometry& loops, double t, double rho, double ramp) {
-    return ramp > 0 ? RampVoltage(space, loops, t, rho, ramp) : StepVoltage(space, loops, t, rho);
-}
-
 } // namespace
+
+double HomogeneousResponse(Space space, const LoopGeometry& loops, double tMicroseconds,
+                           double resistivity, double rampMicroseconds,
+                           double referenceMicroseconds) {
+    auto at = [&](double t) {
+        return rampMicroseconds > 0 ? RampVoltage(space, loops, t, resistivity, rampMicroseconds)
+                                    : StepVoltage(space, loops, t, resistivity);
+    };
+    return at(tMicroseconds) -
+           (referenceMicroseconds > tMicroseconds ? at(referenceMicroseconds) : 0.0);
+}
 
 double LateTimeResistivity(Space space, const LoopGeometry& loops, double tMicroseconds,
                            double voltsPerAmpere) {
@@ -33,15 +40,12 @@ AllTimeResistivity AllTimeApparentResistivity(Space space, const LoopGeometry& l
     if (!(voltsPerAmpere > 0) || !(tMicroseconds > 0) || !std::isfinite(voltsPerAmpere)) {
         return out;
     }
-    const bool reference = referenceMicroseconds > tMicroseconds;
     // log(response / observed): above 0 where the rock gives more than observed; -inf where the
     // response less the reference's is not positive.
     auto misfit = [&](double logRho) {
         const double rho = std::exp(logRho);
-        double v = Response(space, loops, tMicroseconds, rho, rampMicroseconds);
-        if (reference) {
-            v -= Response(space, loops, referenceMicroseconds, rho, rampMicroseconds);
-        }
+        const double v = HomogeneousResponse(space, loops, tMicroseconds, rho, rampMicroseconds,
+                                             referenceMicroseconds);
         return v > 0 ? std::log(v / voltsPerAmpere) : -HUGE_VAL;
     };
     // Where the response crosses the observed value, from high resistivity (late branch) down.

@@ -9,6 +9,13 @@ namespace orvex {
 double LateTimeResistivity(Space space, const LoopGeometry& loops, double tMicroseconds,
                            double voltsPerAmpere);
 
+// The normalised voltage (uV/A) of homogeneous rock at t microseconds, after a linear ramp-off of
+// rampMicroseconds (0: a step), less its value at referenceMicroseconds when that is later: the
+// full response the all-time resistivity is solved for.
+double HomogeneousResponse(Space space, const LoopGeometry& loops, double tMicroseconds,
+                           double resistivity, double rampMicroseconds,
+                           double referenceMicroseconds = 0.0);
+
 enum class ResistivityFit { Found, NoSolution, TwoSolutions };
 
 struct AllTimeResistivity {

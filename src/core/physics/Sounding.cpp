@@ -41,28 +41,17 @@ double LateResistivity(const SoundingSettings& s, double t, double tLast, double
     return std::pow(k / value, 2.0 / 3.0);
 }
 
-// d ln(response) / d ln(rho) at t, the response less its value at tLast.
-double ResponseSlope(const SoundingSettings& s, double t, double tLast, double rho, double ramp) {
-    auto response = [&](double r) {
-        auto at = [&](double time) {
-            return ramp > 0 ? RampVoltage(s.space, s.loops, time, r, ramp)
-                            : StepVoltage(s.space, s.loops, time, r);
-        };
-        return at(t) - (tLast > t ? at(tLast) : 0.0);
-    };
-    constexpr double kStep = 1e-4;
-    return (std::log(response(rho * std::exp(kStep))) -
-            std::log(response(rho * std::exp(-kStep)))) /
-           (2 * kStep);
-}
-
 // The homogeneous rock's response of this resistivity at t, less its value at tLast.
 double Response(const SoundingSettings& s, double t, double tLast, double rho, double ramp) {
-    auto at = [&](double time) {
-        return ramp > 0 ? RampVoltage(s.space, s.loops, time, rho, ramp)
-                        : StepVoltage(s.space, s.loops, time, rho);
-    };
-    return at(t) - (tLast > t ? at(tLast) : 0.0);
+    return HomogeneousResponse(s.space, s.loops, t, rho, ramp, tLast);
+}
+
+// d ln(response) / d ln(rho) at t, the response less its value at tLast.
+double ResponseSlope(const SoundingSettings& s, double t, double tLast, double rho, double ramp) {
+    constexpr double kStep = 1e-4;
+    return (std::log(Response(s, t, tLast, rho * std::exp(kStep), ramp)) -
+            std::log(Response(s, t, tLast, rho * std::exp(-kStep), ramp))) /
+           (2 * kStep);
 }
 
 // The gate computation averages the logarithms of neighbouring values and of their times. For a
