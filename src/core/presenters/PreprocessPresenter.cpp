@@ -7,6 +7,7 @@
 #include "gates/LineGates.h"
 #include "presenters/DialogValue.h"
 #include "presenters/ProfileSettingsPresenter.h"
+#include "reports/LineReport.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
 #include "signal/SignalProcessing.h"
@@ -14,7 +15,9 @@
 #include "survey/SurveyStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace orvex {
 
@@ -529,6 +532,71 @@ bool PreprocessPresenter::ExportAdvance(SectionDialogs& dialogs) {
     return FinishExport(
         outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle),
         section->sectionFile, dialogs);
+}
+
+bool PreprocessPresenter::ExportReport(ReportWriter& writer, const InversionSettings& inversion) {
+    if (!line_ || !HasGates()) {
+        return false;
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, text::kReportName, line_->lineNumber, settings_.start,
+                  TypedGateEnd());
+    const std::filesystem::path folder = DataFolder().parent_path();
+    const std::optional<std::string> file =
+        ui_.ChooseSaveFile({text::kReportSaveTitle, text::kReportFilter,
+                            (folder / (ProjectName() + name)).string(), "pdf"});
+    if (!file) {
+        return false;
+    }
+    if (!FindSurfer(surferPath)) {
+        ui_.ShowMessage(text::kSurferNotFound, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    LineReportJob job;
+    job.line = line_;
+    job.sampleInterval = sampleInterval_;
+    job.projectName = ProjectName();
+    job.gates = settings_;
+    job.gateTimes = gateTimes_;
+    job.gateValues = gateValues_;
+    job.inversion = inversion;
+
+    const std::unique_ptr<ProgressWindow> window = ui_.CreateProgressWindow();
+    window->SetTitle(text::kReportButton);
+    window->SetCancelMessage(text::kCancelMessage);
+    window->SetLine(1, text::kReportProgressLine1);
+    char line2[96];
+    std::snprintf(line2, sizeof line2, text::kReportProgressLine2, line_->lineNumber);
+    window->SetLine(2, line2);
+    window->SetRange(0, 100);
+    window->Start();
+    // The inversion asks from both cores whether to stop; only this thread asks the window.
+    const std::thread::id owner = std::this_thread::get_id();
+    std::atomic<bool> stop{false};
+    const auto cancelled = [&] {
+        if (std::this_thread::get_id() == owner && !stop) {
+            stop = window->HasUserCancelled();
+        }
+        return stop.load();
+    };
+    const auto progress = [&](double fraction) {
+        if (std::this_thread::get_id() == owner) {
+            window->SetPosition(static_cast<int>(100.0 * fraction));
+        }
+    };
+    std::string unused;
+    const Result made =
+        RunLineReport(job, *file, surferPath, writer, ui_,
+                      programSurferPath_ ? *programSurferPath_ : unused, cancelled, progress);
+    if (made.code == ResultCode::Done) {
+        ui_.ShowMessage(text::kReportWritten + *file, text::kPreprocessCaption, MessageButtons::Ok);
+        return true;
+    }
+    if (made.code != ResultCode::Cancelled && !made.detail.empty()) {
+        ui_.ShowMessage(text::kReportFailed + made.detail, text::kPreprocessCaption,
+                        MessageButtons::Ok);
+    }
+    return false;
 }
 
 void PreprocessPresenter::BrowseSurfer() {

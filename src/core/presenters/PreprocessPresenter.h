@@ -2,6 +2,7 @@
 
 #include "document/UndoStack.h"
 #include "gates/TimeGates.h"
+#include "inversion/SoundingInversion.h"
 #include "sections/SectionComputation.h"
 #include "sections/SectionFiles.h"
 #include "views/Chart.h"
@@ -15,6 +16,7 @@
 namespace orvex {
 
 class ProjectDocument;
+class ReportWriter;
 class UiServices;
 struct SurveyLine;
 struct SurveyPoint;
@@ -91,6 +93,11 @@ public:
     // The section exports of the line shown; false when nothing was written.
     bool ExportRoofFloor(SectionDialogs& dialogs);
     bool ExportAdvance(SectionDialogs& dialogs);
+    // The report of the line shown, from the gate values as they are now: asks for the PDF's
+    // path, runs the sections, the inversion (with `inversion`'s layers and lateral tie) and
+    // the renderer under a progress window that cancels, has `writer` lay the report out and
+    // names the file when it is done. False when no report was written.
+    bool ExportReport(ReportWriter& writer, const InversionSettings& inversion);
     void BrowseSurfer();
     std::string surferPath; // as the dialog shows it
 

@@ -63,6 +63,12 @@ std::vector<ReportPoint> ReportPoints(const LineInversion& inversion,
     return points;
 }
 
+InversionSettings DefaultReportInversion() {
+    InversionSettings settings;
+    settings.lateral = 0.3;
+    return settings;
+}
+
 std::string ReportDate() {
     const SystemTime t = LocalSystemTime();
     char text[32];

@@ -68,6 +68,10 @@ LineInversion InvertLineValues(const SurveyLine& line, int32_t sampleInterval,
 std::vector<ReportPoint> ReportPoints(const LineInversion& inversion,
                                       const std::vector<Sounding>& soundings);
 
+// The inversion a report runs unless it is given other settings: that of orvex-cli invert
+// without options (25 layers, neighbours tied by 0.3).
+InversionSettings DefaultReportInversion();
+
 // "2026-12-13 04:12" of the local time now.
 std::string ReportDate();
 

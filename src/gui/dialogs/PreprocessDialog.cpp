@@ -1,9 +1,11 @@
 #include "dialogs/PreprocessDialog.h"
 
+#include "LineReportPdf.h"
 #include "charts/QwtChart.h"
 #include "dialogs/AdvanceExportDialog.h"
 #include "dialogs/ImageViewer.h"
 #include "dialogs/RoofFloorExportDialog.h"
+#include "reports/LineReport.h"
 #include "widgets/UpDownField.h"
 
 #include <QAction>
@@ -244,8 +246,10 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     exportGrid->addWidget(surferPath_, 1, 0, 1, 2);
     roofFloor_ = new QPushButton(tr("顶底板"), exports);
     advance_ = new QPushButton(tr("超前探"), exports);
+    report_ = new QPushButton(tr("导出报告"), exports);
     exportGrid->addWidget(roofFloor_, 2, 0);
     exportGrid->addWidget(advance_, 2, 1);
+    exportGrid->addWidget(report_, 3, 0, 1, 2);
     connect(browse, &QPushButton::clicked, this, [this] {
         logic_.BrowseSurfer();
         surferPath_->setText(QString::fromStdString(logic_.surferPath));
@@ -257,6 +261,11 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     connect(advance_, &QPushButton::clicked, this, [this] {
         logic_.surferPath = surferPath_->text().toStdString();
         logic_.ExportAdvance(*this);
+    });
+    connect(report_, &QPushButton::clicked, this, [this] {
+        logic_.surferPath = surferPath_->text().toStdString();
+        PdfReportWriter writer;
+        logic_.ExportReport(writer, ReportInversionSettings());
     });
 
     return exports;
@@ -329,6 +338,10 @@ void PreprocessDialog::SetGateActionsEnabled(bool enabled) {
                                          manualCheck_, restoreCurrent_, restoreAll_}) {
         w->setEnabled(enabled);
     }
+}
+
+InversionSettings PreprocessDialog::ReportInversionSettings() const {
+    return DefaultReportInversion();
 }
 
 std::optional<SectionSettings> PreprocessDialog::AskRoofFloor(const std::string& dataFile) {

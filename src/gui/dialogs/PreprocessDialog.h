@@ -45,6 +45,9 @@ public:
     QPushButton& redoButton() const { return *redo_; }
     QPushButton& roofFloorButton() const { return *roofFloor_; }
     QPushButton& advanceButton() const { return *advance_; }
+    QPushButton& reportButton() const { return *report_; }
+    // The inversion's settings for "导出报告": the defaults until the dialog asks for them.
+    InversionSettings ReportInversionSettings() const;
 
     void SetLineItems(const std::vector<std::string>& items, int selected) override;
     void SetPointItems(const std::string& root, const std::vector<std::string>& points,
@@ -92,6 +95,7 @@ private:
     QLineEdit* surferPath_ = nullptr;
     QPushButton* roofFloor_ = nullptr;
     QPushButton* advance_ = nullptr;
+    QPushButton* report_ = nullptr;
     UiServices& ui_;
     bool filling_ = false; // the dialog is writing into its controls
     bool closed_ = false;
