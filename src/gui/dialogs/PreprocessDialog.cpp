@@ -5,7 +5,6 @@
 #include "dialogs/AdvanceExportDialog.h"
 #include "dialogs/ImageViewer.h"
 #include "dialogs/RoofFloorExportDialog.h"
-#include "reports/LineReport.h"
 #include "widgets/UpDownField.h"
 
 #include <QAction>
@@ -265,7 +264,7 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     connect(report_, &QPushButton::clicked, this, [this] {
         logic_.surferPath = surferPath_->text().toStdString();
         PdfReportWriter writer;
-        logic_.ExportReport(writer, ReportInversionSettings());
+        logic_.ExportReport(writer, inversion_);
     });
 
     return exports;
@@ -338,10 +337,6 @@ void PreprocessDialog::SetGateActionsEnabled(bool enabled) {
                                          manualCheck_, restoreCurrent_, restoreAll_}) {
         w->setEnabled(enabled);
     }
-}
-
-InversionSettings PreprocessDialog::ReportInversionSettings() const {
-    return DefaultReportInversion();
 }
 
 std::optional<SectionSettings> PreprocessDialog::AskRoofFloor(const std::string& dataFile) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presenters/PreprocessPresenter.h"
+#include "reports/LineReport.h"
 
 #include <QDialog>
 #include <filesystem>
@@ -46,8 +47,10 @@ public:
     QPushButton& roofFloorButton() const { return *roofFloor_; }
     QPushButton& advanceButton() const { return *advance_; }
     QPushButton& reportButton() const { return *report_; }
-    // The inversion's settings for "导出报告": the defaults until the dialog asks for them.
-    InversionSettings ReportInversionSettings() const;
+    // The inversion's settings "导出报告" runs with: orvex-cli invert's defaults until others
+    // are handed in.
+    const InversionSettings& inversionSettings() const { return inversion_; }
+    void SetInversionSettings(const InversionSettings& settings) { inversion_ = settings; }
 
     void SetLineItems(const std::vector<std::string>& items, int selected) override;
     void SetPointItems(const std::string& root, const std::vector<std::string>& points,
@@ -96,6 +99,7 @@ private:
     QPushButton* roofFloor_ = nullptr;
     QPushButton* advance_ = nullptr;
     QPushButton* report_ = nullptr;
+    InversionSettings inversion_ = DefaultReportInversion();
     UiServices& ui_;
     bool filling_ = false; // the dialog is writing into its controls
     bool closed_ = false;
