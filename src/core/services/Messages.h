@@ -177,7 +177,7 @@ inline constexpr const char* kReportPointColumn = "点号";
 inline constexpr const char* kReportMisfitColumn = "拟合差";
 inline constexpr const char* kReportDoiColumn = "探测深度 (m)";
 inline constexpr const char* kReportGatesColumn = "可用道数";
-inline constexpr const char* kReportNoModel = "无模型";
+inline constexpr const char* kReportNoModel = "—";
 inline constexpr const char* kReportPage = "第 %d 页，共 %d 页";
 
 } // namespace orvex::text
