@@ -7,13 +7,13 @@
 #include <QColor>
 #include <QImage>
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace orvex {
 namespace {
 
 using test::PdfPages;
 using test::PdfText;
+using test::TableRows;
 using test::TempDir;
 
 class QtEnvironment : public ::testing::Environment {
@@ -64,20 +64,6 @@ LineReport Report(const TempDir& dir, int points) {
         report.points.push_back(point);
     }
     return report;
-}
-
-// The rows of the points' table: point, misfit (or —), depth of investigation, gates.
-std::vector<std::vector<std::string>> TableRows(const std::string& text) {
-    static const std::regex row(R"(^\s*(\d+)\s+(\d+\.\d\d|—)\s+(\d+\.\d|—)\s+(\d+)\s*$)");
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, row)) {
-            rows.push_back({m[1], m[2], m[3], m[4]});
-        }
-    }
-    return rows;
 }
 
 TEST(LineReportPdf, ShowsTheHeadingTheSettingsAndOneRowPerPoint) {

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace orvex::test {
 
@@ -36,6 +39,20 @@ inline int PdfPages(const std::filesystem::path& pdf) {
     const std::string info = CommandOutput("pdfinfo '" + pdf.string() + "'");
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// The rows of the points' table: point, misfit (or —), depth of investigation, gates.
+inline std::vector<std::vector<std::string>> TableRows(const std::string& text) {
+    static const std::regex row(R"(^\s*(\d+)\s+(\d+\.\d\d|—)\s+(\d+\.\d|—)\s+(\d+)\s*$)");
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) {
+            rows.push_back({m[1], m[2], m[3], m[4]});
+        }
+    }
+    return rows;
 }
 
 } // namespace orvex::test
