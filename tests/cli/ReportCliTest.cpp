@@ -112,6 +112,8 @@ TEST_F(CliReport, RefusesAsTheOtherCommandsDo) {
         {{"--line", "1", "-o", pdf, "--lateral", "0"}, 1},
         {{"--line", "1", "-o", pdf, "--spacing", "0"}, 1},
         {{"-o", pdf}, 2},
+        {{"--line", "1", "-o", pdf, "--color-min", "1"}, 1},
+        {{"--line", "1", "-o", pdf, "--color-min", "10", "--color-max", "5"}, 1},
         {{"--line", "1", "-o", pdf, "--render"}, 2},
     };
     const auto before = test::Snapshot(dir.path());

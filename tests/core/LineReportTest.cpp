@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 namespace orvex {
@@ -25,15 +26,19 @@ public:
         files.push_back(file);
         imagesThere =
             fs::is_regular_file(report.relativeImage) && fs::is_regular_file(report.invertedImage);
+        imagesDiffer =
+            test::ReadBytes(report.relativeImage) != test::ReadBytes(report.invertedImage);
         return answer;
     }
     std::vector<LineReport> reports;
     std::vector<fs::path> files;
     bool imagesThere = false;
+    bool imagesDiffer = false;
     Result answer;
 };
 
-// The work folders of report jobs under the system's temporary folder.
+// The work folders the jobs left in the temporary folder (the renderer's Qt keeps its runtime
+// folder there too).
 std::set<fs::path> WorkFolders() {
     std::set<fs::path> found;
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
@@ -67,7 +72,21 @@ protected:
         job.inversion = DefaultReportInversion();
         job.inversion.layers = 12;
         job.date = "2026-12-13 04:12";
+        // A temporary folder of the test's own, where the jobs make theirs.
+        if (const char* tmp = std::getenv("TMPDIR")) {
+            oldTmp = tmp;
+        }
+        fs::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         before = WorkFolders();
+        ASSERT_TRUE(before.empty());
+    }
+    void TearDown() override {
+        if (oldTmp) {
+            setenv("TMPDIR", oldTmp->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
     }
     Result Run(const std::string& surfer, const std::function<bool()>& cancelled = {}) {
         std::string kept;
@@ -79,6 +98,7 @@ protected:
     RecordingWriter writer;
     test::FakeUi ui;
     std::set<fs::path> before;
+    std::optional<std::string> oldTmp;
 };
 
 TEST_F(LineReportJobTest, HoldsTheInversionOfTheGateValuesItIsGiven) {
@@ -88,6 +108,8 @@ TEST_F(LineReportJobTest, HoldsTheInversionOfTheGateValuesItIsGiven) {
     ASSERT_EQ(made.code, ResultCode::Done) << made.detail;
     ASSERT_EQ(writer.reports.size(), 1u);
     EXPECT_TRUE(writer.imagesThere);
+    EXPECT_TRUE(writer.imagesDiffer) << "the inverted section is drawn, not the relative one";
+    EXPECT_EQ(writer.reports.front().invertedImage.filename(), "inverted.png");
     EXPECT_EQ(WorkFolders(), before) << "the sections' folder is removed";
     const LineReport& report = writer.reports.front();
     EXPECT_EQ(report.projectName, "slab");

@@ -182,8 +182,33 @@ Result RunLineReport(const LineReportJob& job, const std::filesystem::path& file
         return {ResultCode::Cancelled, ""};
     }
     report.points = ReportPoints(inversion, soundings);
-    // The inverted section's image: the relative one stands in until the renderer draws it.
-    report.invertedImage = report.relativeImage;
+    tell(0.85);
+    if (stopped()) {
+        return {ResultCode::Cancelled, ""};
+    }
+
+    // The inverted section as orvex-cli invert --render draws it: the section in ohm-m along the
+    // line, its depth-of-investigation line, between the colour limits given or its own.
+    const std::string inverted = (work.path() / "inverted.dat").string();
+    const std::string doi = DepthOfInvestigationFileName(inverted);
+    for (const Result& written :
+         {WriteInvertedSection(inverted, inversion, job.pointSpacing),
+          WriteDepthOfInvestigationLine(doi, inversion, job.pointSpacing)}) {
+        if (written.code != ResultCode::Done) {
+            return written;
+        }
+    }
+    const std::optional<ColourLimits> limits =
+        job.colourLimits ? job.colourLimits : InvertedColourLimits(inversion);
+    if (!limits) {
+        return {ResultCode::Refused, text::kNoInvertedModel};
+    }
+    if (Result drawn =
+            DrawSection(work.path(), InvertedSectionScript(inverted, doi, *limits), inverted,
+                        surferPath, ui, programSurferPath, report.invertedImage);
+        drawn.code != ResultCode::Done) {
+        return drawn;
+    }
     tell(0.95);
     if (stopped()) {
         return {ResultCode::Cancelled, ""};

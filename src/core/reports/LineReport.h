@@ -5,10 +5,12 @@
 #include "physics/Sounding.h"
 #include "platform/Result.h"
 #include "sections/SectionComputation.h"
+#include "surfer/SurferScripts.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,10 +98,13 @@ struct LineReportJob {
     InversionSettings inversion;
     double pointSpacing = 5.0; // m
     double depthCoefficient = 2.0;
+    // The inverted section's colour scale in ohm-m; none: from its own resistivities.
+    std::optional<ColourLimits> colourLimits;
     std::string date; // ReportDate() when empty
 };
 
-// Writes the report of a line into `file`: the relative section and the inverted one are
+// Writes the report of a line into `file`: the relative section (as the roof/floor export) and
+// the inverted one with its depth-of-investigation line (as orvex-cli invert --render) are
 // written and drawn by the renderer (Scripter beside surferPath) in a temporary folder that is
 // removed again, the line is inverted, and `writer` lays the report out. `cancelled` is asked
 // between the steps and inside the inversion; `progress` hears the fraction done. Cancelled or
