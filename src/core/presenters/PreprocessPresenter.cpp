@@ -534,7 +534,8 @@ bool PreprocessPresenter::ExportAdvance(SectionDialogs& dialogs) {
         section->sectionFile, dialogs);
 }
 
-bool PreprocessPresenter::ExportReport(ReportWriter& writer, const InversionSettings& inversion) {
+bool PreprocessPresenter::ExportReport(ReportWriter& writer, const InversionSettings& inversion,
+                                       const std::optional<ColourLimits>& colourLimits) {
     if (!line_ || !HasGates()) {
         return false;
     }
@@ -560,6 +561,7 @@ bool PreprocessPresenter::ExportReport(ReportWriter& writer, const InversionSett
     job.gateTimes = gateTimes_;
     job.gateValues = gateValues_;
     job.inversion = inversion;
+    job.colourLimits = colourLimits;
 
     const std::unique_ptr<ProgressWindow> window = ui_.CreateProgressWindow();
     window->SetTitle(text::kReportButton);

@@ -5,6 +5,7 @@
 #include "inversion/SoundingInversion.h"
 #include "sections/SectionComputation.h"
 #include "sections/SectionFiles.h"
+#include "surfer/SurferScripts.h"
 #include "views/Chart.h"
 
 #include <cstdint>
@@ -94,10 +95,12 @@ public:
     bool ExportRoofFloor(SectionDialogs& dialogs);
     bool ExportAdvance(SectionDialogs& dialogs);
     // The report of the line shown, from the gate values as they are now: asks for the PDF's
-    // path, runs the sections, the inversion (with `inversion`'s layers and lateral tie) and
-    // the renderer under a progress window that cancels, has `writer` lay the report out and
-    // names the file when it is done. False when no report was written.
-    bool ExportReport(ReportWriter& writer, const InversionSettings& inversion);
+    // path, runs the sections, the inversion (with `inversion`'s layers and lateral tie; the
+    // inverted section between colourLimits, or its own) and the renderer under a progress
+    // window that cancels, has `writer` lay the report out and names the file when it is done.
+    // False when no report was written.
+    bool ExportReport(ReportWriter& writer, const InversionSettings& inversion,
+                      const std::optional<ColourLimits>& colourLimits = std::nullopt);
     void BrowseSurfer();
     std::string surferPath; // as the dialog shows it
 

@@ -264,7 +264,7 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     connect(report_, &QPushButton::clicked, this, [this] {
         logic_.surferPath = surferPath_->text().toStdString();
         PdfReportWriter writer;
-        logic_.ExportReport(writer, inversion_);
+        logic_.ExportReport(writer, inversion_, colourLimits_);
     });
 
     return exports;
