@@ -749,6 +749,7 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
     // The files made are listed where the CSV is not.
     std::ostream& made = output ? std::cout : std::cerr;
     std::string csv, misfits;
+    bool renderFailed = false;
     for (size_t l = 0; l < lines.size(); ++l) {
         const int number = lines[l]->lineNumber;
         // Named in full: the renderer reads the script from its own folder.
@@ -793,10 +794,12 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
             }
             if (render) {
                 made << sectionFile << "\n";
+                // The model and the misfits inverted so far are still written.
                 if (!RenderInvertedSection(inversion, number, sectionFile,
                                            fan ? &fanSettings : nullptr, spacing, limits,
                                            TempScriptPath(where.DataFolder()), ui, made)) {
-                    return 1;
+                    renderFailed = true;
+                    break;
                 }
             }
         }
@@ -812,7 +815,7 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
         std::cout << csv;
         std::cerr << misfits;
     }
-    return 0;
+    return renderFailed ? 1 : 0;
 }
 
 int Section(const Arguments& args, ConsoleUi& ui) {
