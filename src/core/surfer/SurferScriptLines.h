@@ -147,8 +147,8 @@ inline constexpr const char* kInvertedHead[] = {
 
 inline constexpr const char* kInvertedTail[] = {
     "ContourMap.SetSimpleLevels(Min:=cMin, Max:=cMax, Interval:=(cMax-cMin)/16) \r\n",
-    "ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") "
-    "\r\n",
+    ("ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") "
+     "\r\n"),
     "ContourMap.FillForegroundColorMap.SetDataLimits(DataMin:=cMin, DataMax:=cMax) \r\n",
     "ContourMap.ApplyFillToLevels(FirstIndex:=1, NumberToSet:=1, NumberToSkip:=0) \r\n",
     "ContourMap.ShowColorScale = True \r\n",
