@@ -137,7 +137,7 @@ inline constexpr const char* kInvertedHead[] = {
     "SurferApp.GridData DataFile:=InFile, Algorithm:=srfKriging,DupMethod:=srfDupNone, "
     "ShowReport:=False, OutGrid:=GridFile \r\n",
     "If LogScale Then SurferApp.GridMath Function:=\"C = log10(A)\", InGridA:=GridFile, "
-    "OutGridC:=GridFile, ShowReport:=False \r\n",
+    "OutGridC:=GridFile \r\n",
     "If LogScale Then cMin = Log(cMin)/Log(10): cMax = Log(cMax)/Log(10) \r\n",
     "Set Plot = SurferApp.Documents.Add(srfDocPlot) \r\n",
     "Set ContourMapFrame = Plot.Shapes.AddContourMap(GridFile) \r\n",
