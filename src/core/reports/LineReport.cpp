@@ -190,22 +190,13 @@ Result RunLineReport(const LineReportJob& job, const std::filesystem::path& file
     // The inverted section as orvex-cli invert --render draws it: the section in ohm-m along the
     // line, its depth-of-investigation line, between the colour limits given or its own.
     const std::string inverted = (work.path() / "inverted.dat").string();
-    const std::string doi = DepthOfInvestigationFileName(inverted);
-    for (const Result& written :
-         {WriteInvertedSection(inverted, inversion, job.pointSpacing),
-          WriteDepthOfInvestigationLine(doi, inversion, job.pointSpacing)}) {
-        if (written.code != ResultCode::Done) {
-            return written;
-        }
+    const InvertedSectionFiles files =
+        WriteInvertedSectionFiles(inverted, inversion, job.pointSpacing, nullptr, job.colourLimits);
+    if (files.result.code != ResultCode::Done) {
+        return files.result;
     }
-    const std::optional<ColourLimits> limits =
-        job.colourLimits ? job.colourLimits : InvertedColourLimits(inversion);
-    if (!limits) {
-        return {ResultCode::Refused, text::kNoInvertedModel};
-    }
-    if (Result drawn =
-            DrawSection(work.path(), InvertedSectionScript(inverted, doi, *limits), inverted,
-                        surferPath, ui, programSurferPath, report.invertedImage);
+    if (Result drawn = DrawSection(work.path(), files.scriptText, inverted, surferPath, ui,
+                                   programSurferPath, report.invertedImage);
         drawn.code != ResultCode::Done) {
         return drawn;
     }
