@@ -157,10 +157,13 @@ TEST(SoundingInversion, ACancelAnsweredOnceStopsTheLine) {
     InversionSettings s = Settings(Space::Whole);
     s.layers = 12;
     s.lateral = 0.3;
-    for (int question = 0; question < 4; ++question) {
+    int questions = 0;
+    ASSERT_FALSE(InvertSoundings(line, s, [&] { return ++questions < 0; }).cancelled);
+    // At the first questions and at the last, when the last step's points are being computed.
+    for (int question : {0, 1, 2, 3, questions - 4, questions - 3, questions - 2, questions - 1}) {
         int asked = 0;
         const InvertedLine inverted = InvertSoundings(line, s, [&] { return asked++ == question; });
-        EXPECT_TRUE(inverted.cancelled) << question;
+        EXPECT_TRUE(inverted.cancelled) << question << " of " << questions;
     }
 }
 

@@ -474,6 +474,8 @@ InvertedLine InvertSoundings(const std::vector<InversionData>& soundings,
             break;
         }
     }
+    // A cancel during the last step left some of its points uncomputed: no result then.
+    line.cancelled = line.cancelled || cancelled();
     for (const PointState& p : points) {
         InvertedPoint out;
         if (p.usable && p.model.size()) {
