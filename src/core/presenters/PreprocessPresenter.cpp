@@ -26,6 +26,14 @@ std::string Label(const char* format, int32_t number) {
     return text;
 }
 
+// "<project>_线%04d_反演_<start>_<end>.dat"
+std::string InvertedSectionFileName(const std::string& projectName, int32_t lineNumber,
+                                    int32_t start, int32_t end) {
+    char text[96];
+    std::snprintf(text, sizeof text, "_线%04d_反演_%d_%d.dat", lineNumber, start, end);
+    return projectName + text;
+}
+
 constexpr int kCurveSeries = 0;
 constexpr int kGateSeries = 1;
 
@@ -529,6 +537,42 @@ bool PreprocessPresenter::ExportAdvance(SectionDialogs& dialogs) {
     return FinishExport(
         outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle),
         section->sectionFile, dialogs);
+}
+
+bool PreprocessPresenter::Invert(SectionDialogs& dialogs) {
+    if (inverting_) {
+        return false;
+    }
+    if (!line_ || !HasGates()) {
+        ui_.ShowMessage(text::kNoGateData, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    const auto file = AskSectionFile(
+        InvertedSectionFileName(ProjectName(), line_->lineNumber, settings_.start, TypedGateEnd()));
+    if (!file) {
+        return false;
+    }
+    const std::optional<InversionRequest> request = dialogs.AskInversion(*file);
+    if (!request) {
+        return false;
+    }
+    const LoopGeometry loops = LoopsOf(request->section);
+    InversionJob job;
+    job.line = line_;
+    job.gateTimes = gateTimes_;
+    job.gateValues = gateValues_;
+    job.sampleInterval = sampleInterval_;
+    job.sounding.space = request->choices.space;
+    job.sounding.loops = loops;
+    job.settings = InversionSettingsOf(request->choices, loops);
+    inverting_ = true;
+    auto outcome = std::make_shared<InversionOutcome>(RunLineInversion(job, ui_));
+    inverting_ = false;
+    if (outcome->code != ResultCode::Done) {
+        return false;
+    }
+    dialogs.ShowInversion(outcome, "");
+    return true;
 }
 
 void PreprocessPresenter::BrowseSurfer() {

@@ -2,12 +2,14 @@
 
 #include "document/UndoStack.h"
 #include "gates/TimeGates.h"
+#include "presenters/InversionPresenter.h"
 #include "sections/SectionComputation.h"
 #include "sections/SectionFiles.h"
 #include "views/Chart.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,13 @@ public:
     virtual void SetUndoEnabled(bool /*canUndo*/, bool /*canRedo*/) {}
 };
 
+// What the inversion's settings dialog gives: the user's choices, the loops, the spacing of the
+// points and the section file.
+struct InversionRequest {
+    InversionChoices choices;
+    SectionSettings section;
+};
+
 // The export dialogs: the loops and geometry of a section, or none when the user cancelled.
 class SectionDialogs {
 public:
@@ -47,6 +56,14 @@ public:
                                                       const std::string& boundaryFile) = 0;
     // The picture the contouring program drew of the section.
     virtual void ShowImage(const std::string& /*path*/) {}
+    // The settings of an inversion and the loops and file of its section; none when cancelled.
+    virtual std::optional<InversionRequest> AskInversion(const std::string& /*dataFile*/) {
+        return std::nullopt;
+    }
+    // The inverted line: the table of its points, each point's model, and the picture of its
+    // section (empty when none was drawn).
+    virtual void ShowInversion(std::shared_ptr<const InversionOutcome> /*outcome*/,
+                               const std::string& /*image*/) {}
 };
 
 // The preprocessing of one survey line at a time: gate times and values of every point, the
@@ -91,6 +108,11 @@ public:
     // The section exports of the line shown; false when nothing was written.
     bool ExportRoofFloor(SectionDialogs& dialogs);
     bool ExportAdvance(SectionDialogs& dialogs);
+    // The line shown, inverted from the gate values as they stand (hand corrections included)
+    // and shown with its section; false when nothing came of it (cancelled, refused).
+    bool Invert(SectionDialogs& dialogs);
+    // An inversion is running: the dialog must stay as it is until it ends.
+    bool Inverting() const { return inverting_; }
     void BrowseSurfer();
     std::string surferPath; // as the dialog shows it
 
@@ -191,6 +213,7 @@ private:
     std::vector<int32_t> errorsTimes_;
     std::vector<double> errors_;
     bool upperLog_ = false;
+    bool inverting_ = false;
     bool manualEdit_ = false;
     int dragIndex_ = -1;
     int dragSeries_ = -1;

@@ -45,6 +45,7 @@ public:
     QPushButton& redoButton() const { return *redo_; }
     QPushButton& roofFloorButton() const { return *roofFloor_; }
     QPushButton& advanceButton() const { return *advance_; }
+    QPushButton& invertButton() const { return *invert_; }
 
     void SetLineItems(const std::vector<std::string>& items, int selected) override;
     void SetPointItems(const std::string& root, const std::vector<std::string>& points,
@@ -61,6 +62,9 @@ public:
     std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
                                               const std::string& boundaryFile) override;
     void ShowImage(const std::string& path) override;
+    std::optional<InversionRequest> AskInversion(const std::string& dataFile) override;
+    void ShowInversion(std::shared_ptr<const InversionOutcome> outcome,
+                       const std::string& image) override;
     QLineEdit& surferPathEdit() const { return *surferPath_; }
 
     void reject() override; // Escape does not close the dialog; the close box does
@@ -92,6 +96,8 @@ private:
     QLineEdit* surferPath_ = nullptr;
     QPushButton* roofFloor_ = nullptr;
     QPushButton* advance_ = nullptr;
+    QPushButton* invert_ = nullptr;
+    std::filesystem::path programFolder_; // where the inversion's choices are kept
     UiServices& ui_;
     bool filling_ = false; // the dialog is writing into its controls
     bool closed_ = false;
