@@ -18,12 +18,15 @@ namespace {
 const double kLogLowest = std::log(0.01);
 const double kLogHighest = std::log(1e6);
 // The trial weights of the roughness, around the ratio of the data's to the roughness's
-// curvature, half a decade apart.
+// curvature, a quarter decade apart.
 constexpr int kTrialWeights = 33;
 constexpr int kStepHalvings = 3;
 constexpr double kLargestStep = 1.0;
 constexpr double kSmallestStep = 0.02;
-constexpr double kStartingWeight = 10.0;
+constexpr double kMisfitReduction = 0.2;
+// A system whose step aimed at the data and whose misfit came within this of the number of
+// gates has its smoothest fitting model.
+constexpr double kFitsWithin = 1.1;
 
 // One point's state in the iteration: its model, the model's response and derivatives, and
 // the data weighted by their standard deviations, in the logarithm of the voltage.
@@ -332,7 +335,7 @@ InvertedLine InvertSoundings(const std::vector<InversionData>& soundings,
                  [&](PointState& p) { Linearise(p, line.depths, settings, true); });
     std::vector<bool> done(systems.size(), false);
     std::vector<double> radius(systems.size(), kLargestStep), predictedChi(systems.size(), 0.0);
-    std::vector<double> weights(systems.size(), 0.0);
+    std::vector<bool> aimedAtTheData(systems.size(), false);
     for (int iteration = 1; iteration <= settings.maxIterations; ++iteration) {
         if (cancelled && cancelled()) {
             line.cancelled = true;
@@ -354,22 +357,31 @@ InvertedLine InvertSoundings(const std::vector<InversionData>& soundings,
             }
             before[sys] = chi;
             const StepSystem system(points, members, settings.lateral, k);
-            // The roughness weight: the largest whose linearised misfit reaches a normalised
-            // misfit of 1, the smoothest model that fits; while none does, the weight is
-            // lowered by halves from a smooth start, so that the model stays smooth on its way.
-            const double target = gates;
-            const double floor = system.Scale() * 1e-4;
-            double chosen = weights[sys] > 0.0 ? std::max(floor, 0.5 * weights[sys])
-                                               : system.Scale() * kStartingWeight;
+            // The roughness weight: the largest whose linearised misfit reaches the target,
+            // the smoothest model that does. The target is a normalised misfit of 1, but never
+            // less than a fifth of the misfit now, so that the model stays smooth on its way;
+            // where no weight reaches it, the one of the smallest misfit.
+            const double target = std::max<double>(gates, kMisfitReduction * before[sys]);
+            double chosen = 0.0, best = 0.0, bestChi = HUGE_VAL;
             for (int t = kTrialWeights - 1; t >= 0; --t) {
                 const double weight = system.Scale() * std::pow(10.0, (t - 16) * 0.25);
                 const Eigen::VectorXd models = system.Solve(weight);
-                if (models.size() && system.PredictedChiSquare(Clamped(models)) <= target) {
-                    chosen = std::max(weight, chosen);
+                if (!models.size()) {
+                    continue;
+                }
+                const double predicted = system.PredictedChiSquare(Clamped(models));
+                if (predicted <= target) {
+                    chosen = weight;
                     break;
                 }
+                // A smaller weight must buy a clearly better fit to be taken.
+                if (predicted < 0.98 * bestChi) {
+                    best = weight;
+                    bestChi = predicted;
+                }
             }
-            weights[sys] = chosen;
+            aimedAtTheData[sys] = chosen > 0.0 && target <= gates;
+            chosen = chosen > 0.0 ? chosen : best;
             const Eigen::VectorXd models = system.Solve(chosen);
             proposals[sys] = models.size() ? Clamped(models) : Eigen::VectorXd();
             // A trust region: no layer's log-resistivity moves by more than the radius at once;
@@ -440,9 +452,9 @@ InvertedLine InvertSoundings(const std::vector<InversionData>& soundings,
             radius[sys] = ratio < 0.25   ? std::max(0.5 * radius[sys], kSmallestStep)
                           : ratio > 0.75 ? std::min(2.0 * radius[sys], kLargestStep)
                                          : radius[sys];
-            const bool fits = chi <= 1.02 * gates;
+            const bool fits = aimedAtTheData[sys] && chi <= kFitsWithin * gates;
             const bool settled = std::fabs(chi - before[sys]) < 0.01 * before[sys] && change < 0.05;
-            if (settled && (fits || chi >= before[sys] * 0.99)) {
+            if (fits || (settled && chi >= before[sys] * 0.99)) {
                 done[sys] = true;
             }
         }
