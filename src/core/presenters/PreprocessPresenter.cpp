@@ -565,9 +565,13 @@ bool PreprocessPresenter::Invert(SectionDialogs& dialogs) {
     job.sounding.space = request->choices.space;
     job.sounding.loops = loops;
     job.settings = InversionSettingsOf(request->choices, loops);
+    // Over however the run ends.
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{inverting_};
     inverting_ = true;
     auto outcome = std::make_shared<InversionOutcome>(RunLineInversion(job, ui_));
-    inverting_ = false;
     if (outcome->code != ResultCode::Done) {
         return false;
     }
