@@ -4,6 +4,7 @@
 #include "physics/LayeredResponse.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -72,6 +73,38 @@ void TiedLine(benchmark::State& state) {
     state.SetLabel(label);
 }
 BENCHMARK(TiedLine)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// How long a tied line of 200 points takes to stop once cancel is asked, at moments spread
+// over its first iterations.
+void CancelTiedLine(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int points = 200;
+    std::vector<InversionData> data;
+    for (int p = 0; p < points; ++p) {
+        data.push_back(Sounding(BedUnderPoint(p, points), static_cast<unsigned>(p + 1)));
+    }
+    InversionSettings settings;
+    settings.lateral = 0.3;
+    double worst = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto at = start + std::chrono::milliseconds(state.range(0));
+        const InvertedLine line =
+            InvertSoundings(data, settings, [&] { return Clock::now() >= at; });
+        worst = std::max(worst, std::chrono::duration<double>(Clock::now() - at).count());
+        benchmark::DoNotOptimize(line);
+    }
+    state.counters["stop_s"] = worst;
+    state.SetLabel("seconds from cancel to return (aim a fraction of a second)");
+}
+BENCHMARK(CancelTiedLine)
+    ->Arg(100)
+    ->Arg(700)
+    ->Arg(1500)
+    ->Arg(2300)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 
