@@ -484,9 +484,17 @@ bool PreprocessPresenter::FinishExport(const Result& outcome, const std::string&
     if (outcome.code == ResultCode::Failed) {
         ui_.ShowMessage(text::kSectionFileFailed, text::kPreprocessCaption, MessageButtons::Ok);
     }
+    if (const std::optional<std::string> image = RenderSection(script, sectionFile)) {
+        dialogs.ShowImage(*image);
+    }
+    return outcome.code == ResultCode::Done;
+}
+
+std::optional<std::string> PreprocessPresenter::RenderSection(const std::string& script,
+                                                              const std::string& sectionFile) {
     const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
     if (!WriteScript(scriptFile, script, ui_)) {
-        return false; // an older script left in its place must not be run
+        return std::nullopt; // an older script left in its place must not be run
     }
     std::string unused;
     // The picture is shown when this run drew it (a real Surfer saves a plot file instead).
@@ -497,9 +505,9 @@ bool PreprocessPresenter::FinishExport(const Result& outcome, const std::string&
     if (RunScripter(surferPath, scriptFile, ui_,
                     programSurferPath_ ? *programSurferPath_ : unused) &&
         std::filesystem::exists(image, ec)) {
-        dialogs.ShowImage(image.string());
+        return image.string();
     }
-    return outcome.code == ResultCode::Done;
+    return std::nullopt;
 }
 
 // The end as the user typed it names the files, as on the command line; the computation may

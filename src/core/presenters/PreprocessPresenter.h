@@ -189,6 +189,9 @@ private:
     SectionInput Input() const;
     // Asks where to write a section; none when the user cancelled.
     std::optional<std::string> AskSectionFile(const std::string& defaultName);
+    // Writes the script and runs Scripter on it; the picture it drew of the section, if any.
+    std::optional<std::string> RenderSection(const std::string& script,
+                                             const std::string& sectionFile);
     // Writes the section and the script and runs Scripter; false when nothing was written.
     bool FinishExport(const Result& outcome, const std::string& script,
                       const std::string& sectionFile, SectionDialogs& dialogs);
