@@ -484,30 +484,35 @@ bool PreprocessPresenter::FinishExport(const Result& outcome, const std::string&
     if (outcome.code == ResultCode::Failed) {
         ui_.ShowMessage(text::kSectionFileFailed, text::kPreprocessCaption, MessageButtons::Ok);
     }
-    if (const std::optional<std::string> image = RenderSection(script, sectionFile)) {
-        dialogs.ShowImage(*image);
+    std::string image;
+    if (!RenderSection(script, sectionFile, image)) {
+        return false;
+    }
+    if (!image.empty()) {
+        dialogs.ShowImage(image);
     }
     return outcome.code == ResultCode::Done;
 }
 
-std::optional<std::string> PreprocessPresenter::RenderSection(const std::string& script,
-                                                              const std::string& sectionFile) {
+bool PreprocessPresenter::RenderSection(const std::string& script, const std::string& sectionFile,
+                                        std::string& image) {
+    image.clear();
     const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
     if (!WriteScript(scriptFile, script, ui_)) {
-        return std::nullopt; // an older script left in its place must not be run
+        return false; // an older script left in its place must not be run
     }
     std::string unused;
     // The picture is shown when this run drew it (a real Surfer saves a plot file instead).
-    const std::filesystem::path image =
+    const std::filesystem::path picture =
         std::filesystem::path(sectionFile).replace_extension(".png");
     std::error_code ec;
-    std::filesystem::remove(image, ec);
+    std::filesystem::remove(picture, ec);
     if (RunScripter(surferPath, scriptFile, ui_,
                     programSurferPath_ ? *programSurferPath_ : unused) &&
-        std::filesystem::exists(image, ec)) {
-        return image.string();
+        std::filesystem::exists(picture, ec)) {
+        image = picture.string();
     }
-    return std::nullopt;
+    return true;
 }
 
 // The end as the user typed it names the files, as on the command line; the computation may

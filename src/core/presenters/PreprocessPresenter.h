@@ -189,9 +189,10 @@ private:
     SectionInput Input() const;
     // Asks where to write a section; none when the user cancelled.
     std::optional<std::string> AskSectionFile(const std::string& defaultName);
-    // Writes the script and runs Scripter on it; the picture it drew of the section, if any.
-    std::optional<std::string> RenderSection(const std::string& script,
-                                             const std::string& sectionFile);
+    // Writes the script and runs Scripter on it; `image` is the picture it drew of the section,
+    // empty for none. False (after the message) when the script could not be written.
+    bool RenderSection(const std::string& script, const std::string& sectionFile,
+                       std::string& image);
     // Writes the section and the script and runs Scripter; false when nothing was written.
     bool FinishExport(const Result& outcome, const std::string& script,
                       const std::string& sectionFile, SectionDialogs& dialogs);
