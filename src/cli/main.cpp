@@ -579,66 +579,6 @@ int SoundingCommand(const Arguments& args, ConsoleUi& ui) {
     return 0;
 }
 
-// Smooth inversion of a line's soundings: the model CSV, each point's misfit, the section.
-int Invert(const Arguments& args, ConsoleUi& ui) {
-    const std::string path = args.Positional("PROJECT.prj");
-    const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
-                              args.RequiredInt("gate-count")};
-    const SoundingSettings sounding = SoundingSettingsFrom(args);
-    InversionSettings settings;
-    settings.layers = args.Int("layers", settings.layers);
-    settings.lateral = args.Flag("single") ? 0.0 : args.Double("lateral", 0.3);
-    const double spacing = args.Double("spacing", 5.0);
-    if (!(settings.lateral > 0.0) && !args.Flag("single")) {
-        throw ValueError("--lateral must be greater than 0 (--single inverts each point alone)");
-    }
-    if (!(spacing > 0.0) || !std::isfinite(spacing)) {
-        throw ValueError("--spacing must be greater than 0");
-    }
-    if (args.Value("section") && args.Flag("all-lines")) {
-        throw UsageError("--section names one file; leave it out with --all-lines");
-    }
-    ProjectDocument doc(ui);
-    Load(doc, path);
-    const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
-    const auto output = args.Value("output");
-    const bool several = args.Flag("all-lines");
-    std::string csv, misfits;
-    for (size_t l = 0; l < lines.size(); ++l) {
-        const LineInversion inversion =
-            InvertLine(*lines[l], doc.sampleInterval, wanted, sounding, settings);
-        if (inversion.problem != GateProblem::None) {
-            throw ValueError(GateProblemText(inversion.problem));
-        }
-        const int number = lines[l]->lineNumber;
-        csv += InvertedModelCsv(inversion, l == 0, several ? &number : nullptr);
-        for (size_t p = 0; p < inversion.inverted.points.size(); ++p) {
-            const InvertedPoint& point = inversion.inverted.points[p];
-            misfits += "line " + std::to_string(number) + " point " +
-                       std::to_string(inversion.pointNumbers[p]) + " misfit " +
-                       (point.logResistivity.empty() ? "none" : Number(point.misfit)) + "\n";
-        }
-        if (const auto section = args.Value("section")) {
-            const Result written = WriteInvertedSection(*section, inversion, spacing);
-            if (written.code != ResultCode::Done) {
-                throw ProjectError("cannot write " + *section + " " + written.detail);
-            }
-        }
-    }
-    if (output) {
-        if (!ReplaceFileWith(*output, [&](std::FILE* f) {
-                return std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
-            })) {
-            throw ProjectError("cannot write " + *output);
-        }
-        std::cout << misfits;
-    } else {
-        std::cout << csv;
-        std::cerr << misfits;
-    }
-    return 0;
-}
-
 std::array<bool, kFanDirections> ParseAngles(const std::string& text) {
     std::array<bool, kFanDirections> selected{};
     for (const std::string& word : Split(text, ',')) {
@@ -684,9 +624,9 @@ void WriteLineSection(const SectionInput& input, bool advance, SectionSettings& 
     std::cout << settings.sectionFile << "\n";
 }
 
-// Runs Scripter on the script and lists what it made of the section, where it made it.
+// Runs Scripter on the script and lists what it made of the section, where it made it, on `made`.
 bool RenderSection(const std::filesystem::path& script, const std::string& sectionFile,
-                   ConsoleUi& ui) {
+                   ConsoleUi& ui, std::ostream& made = std::cout) {
     std::string surfer = ReadSurferPath(std::filesystem::current_path());
     if (!FindSurfer(surfer)) {
         std::cerr << text::kSurferNotFound << "\n";
@@ -697,13 +637,182 @@ bool RenderSection(const std::filesystem::path& script, const std::string& secti
         return false;
     }
     for (const char* extension : {".grd", ".png", ".svg"}) {
-        const std::filesystem::path made =
+        const std::filesystem::path path =
             std::filesystem::path(sectionFile).replace_extension(extension);
-        if (std::filesystem::exists(made)) {
-            std::cout << made.string() << "\n";
+        if (std::filesystem::exists(path)) {
+            made << path.string() << "\n";
         }
     }
     return true;
+}
+
+// The colour limits of --color-min and --color-max: both or neither, above 0, in order.
+std::optional<ColourLimits> FixedColourLimits(const Arguments& args) {
+    const auto lo = args.Value("color-min"), hi = args.Value("color-max");
+    if (!lo && !hi) {
+        return std::nullopt;
+    }
+    if (!lo || !hi) {
+        throw ValueError("--color-min and --color-max go together");
+    }
+    const ColourLimits limits{ParseDouble(*lo, "--color-min"), ParseDouble(*hi, "--color-max")};
+    if (!(limits.min > 0.0) || !(limits.max > 0.0) || !std::isfinite(limits.max)) {
+        throw ValueError(
+            "--color-min and --color-max must be greater than 0 (a logarithmic scale)");
+    }
+    if (!(limits.min < limits.max)) {
+        throw ValueError("--color-min must be less than --color-max");
+    }
+    return limits;
+}
+
+// Writes an inverted line's section file, its depth-of-investigation line, its script, and runs
+// the renderer on it; lists the files on `made`. False when the renderer failed (it said why).
+bool RenderInvertedSection(const LineInversion& inversion, int lineNumber,
+                           const std::string& sectionFile, SectionSettings* fan, double spacing,
+                           std::optional<ColourLimits> limits, const std::filesystem::path& script,
+                           ConsoleUi& ui, std::ostream& made) {
+    const std::string doiFile = DepthOfInvestigationFileName(sectionFile);
+    const Result doi = fan ? WriteFanDepthOfInvestigationLine(doiFile, inversion, *fan)
+                           : WriteDepthOfInvestigationLine(doiFile, inversion, spacing);
+    if (doi.code == ResultCode::Refused) {
+        throw ValueError("line " + std::to_string(lineNumber) + ": " + doi.detail);
+    }
+    if (doi.code == ResultCode::Failed) {
+        throw ProjectError("cannot write " + doiFile);
+    }
+    if (!limits) {
+        limits = InvertedColourLimits(inversion);
+    }
+    if (!limits) {
+        throw ValueError("line " + std::to_string(lineNumber) + ": " + text::kNoInvertedModel);
+    }
+    const std::optional<FanAngles> angles =
+        fan ? std::optional<FanAngles>(FanAngles{fan->fanStartAngle, fan->fanEndAngle})
+            : std::nullopt;
+    made << doiFile << "\n";
+    if (!WriteScript(script, InvertedSectionScript(sectionFile, doiFile, *limits, angles), ui)) {
+        throw ProjectError(text::kScriptWriteFailed);
+    }
+    made << script.string() << "\n";
+    return RenderSection(script, sectionFile, ui, made);
+}
+
+// Smooth inversion of a line's soundings: the model CSV, each point's misfit, the section.
+int Invert(const Arguments& args, ConsoleUi& ui) {
+    const std::string path = args.Positional("PROJECT.prj");
+    const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
+                              args.RequiredInt("gate-count")};
+    const SoundingSettings sounding = SoundingSettingsFrom(args);
+    InversionSettings settings;
+    settings.layers = args.Int("layers", settings.layers);
+    settings.lateral = args.Flag("single") ? 0.0 : args.Double("lateral", 0.3);
+    const double spacing = args.Double("spacing", 5.0);
+    if (!(settings.lateral > 0.0) && !args.Flag("single")) {
+        throw ValueError("--lateral must be greater than 0 (--single inverts each point alone)");
+    }
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) {
+        throw ValueError("--spacing must be greater than 0");
+    }
+    const auto section = args.Value("section");
+    if (section && args.Flag("all-lines")) {
+        throw UsageError("--section names one file; leave it out with --all-lines");
+    }
+    const bool render = args.Flag("render");
+    const bool fan = args.Flag("fan");
+    if (fan && !section && !render) {
+        throw UsageError("--fan shapes the section: give --section or --render");
+    }
+    if (args.Value("angles") && !fan) {
+        throw UsageError("--angles chooses the directions of --fan");
+    }
+    if ((args.Value("color-min") || args.Value("color-max")) && !render) {
+        throw UsageError("--color-min and --color-max colour the drawn section: add --render");
+    }
+    const std::optional<ColourLimits> limits = FixedColourLimits(args);
+    SectionSettings fanSettings;
+    fanSettings.angleSelected.fill(true);
+    if (const auto angles = args.Value("angles")) {
+        fanSettings.angleSelected = ParseAngles(*angles);
+    }
+    if (fan) {
+        if (std::string problem = DirectionProblem(fanSettings); !problem.empty()) {
+            throw ValueError(problem);
+        }
+    }
+    ProjectDocument doc(ui);
+    Load(doc, path);
+    const ProjectLocation& where = doc.Location();
+    const std::vector<SurveyLine*> lines = ChosenLines(args, doc.store);
+    const auto output = args.Value("output");
+    const bool several = args.Flag("all-lines");
+    // The files made are listed where the CSV is not.
+    std::ostream& made = output ? std::cout : std::cerr;
+    std::string csv, misfits;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const int number = lines[l]->lineNumber;
+        // Named in full: the renderer reads the script from its own folder.
+        std::string sectionFile;
+        if (section) {
+            sectionFile = std::filesystem::absolute(*section).string();
+        } else if (render) {
+            const std::string name =
+                fan ? InvertedFanFileName(where.Name(), number, wanted.start, wanted.end)
+                    : InvertedFileName(where.Name(), number, wanted.start, wanted.end);
+            sectionFile = (where.Folder() / name).string();
+        }
+        if (render) {
+            for (const std::string& file :
+                 {sectionFile, DepthOfInvestigationFileName(sectionFile)}) {
+                if (std::string problem = ScriptPathProblem(file); !problem.empty()) {
+                    throw ValueError(problem);
+                }
+            }
+        }
+        const LineInversion inversion =
+            InvertLine(*lines[l], doc.sampleInterval, wanted, sounding, settings);
+        if (inversion.problem != GateProblem::None) {
+            throw ValueError(GateProblemText(inversion.problem));
+        }
+        csv += InvertedModelCsv(inversion, l == 0, several ? &number : nullptr);
+        for (size_t p = 0; p < inversion.inverted.points.size(); ++p) {
+            const InvertedPoint& point = inversion.inverted.points[p];
+            misfits += "line " + std::to_string(number) + " point " +
+                       std::to_string(inversion.pointNumbers[p]) + " misfit " +
+                       (point.logResistivity.empty() ? "none" : Number(point.misfit)) + "\n";
+        }
+        if (!sectionFile.empty()) {
+            const Result written =
+                fan ? WriteInvertedFanSection(sectionFile, inversion, fanSettings)
+                    : WriteInvertedSection(sectionFile, inversion, spacing);
+            if (written.code == ResultCode::Refused) {
+                throw ValueError("line " + std::to_string(number) + ": " + written.detail);
+            }
+            if (written.code != ResultCode::Done) {
+                throw ProjectError("cannot write " + sectionFile + " " + written.detail);
+            }
+            if (render) {
+                made << sectionFile << "\n";
+                if (!RenderInvertedSection(inversion, number, sectionFile,
+                                           fan ? &fanSettings : nullptr, spacing, limits,
+                                           TempScriptPath(where.DataFolder()), ui, made)) {
+                    return 1;
+                }
+            }
+        }
+    }
+    if (output) {
+        if (!ReplaceFileWith(*output, [&](std::FILE* f) {
+                return std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
+            })) {
+            throw ProjectError("cannot write " + *output);
+        }
+        std::cout << misfits;
+    } else {
+        std::cout << csv;
+        std::cerr << misfits;
+    }
+    return 0;
 }
 
 int Section(const Arguments& args, ConsoleUi& ui) {
@@ -883,7 +992,13 @@ void DeclareInvert(OptionsOf& o) {
         .Flag("--single", "invert each point alone")
         .Text("-o,--output", "model CSV to write", "", "MODEL.csv")
         .Text("--section", "section data file to write (one line only)", "", "FILE.dat")
-        .Number("--spacing", "spacing of the points in the section, m", 5.0);
+        .Number("--spacing", "spacing of the points in the section, m", 5.0)
+        .Flag("--fan", "the section in the advance fan, a direction per point")
+        .Text("--angles", "fan directions, multiples of 15 from 0 to 180", "0,15,...,180",
+              "A1,A2,...")
+        .Flag("--render", "draw the section in ohm-m with the renderer")
+        .Number("--color-min", "lowest resistivity of the colour scale, ohm-m")
+        .Number("--color-max", "highest resistivity of the colour scale, ohm-m");
 }
 
 struct CommandEntry {

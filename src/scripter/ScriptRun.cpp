@@ -4,12 +4,18 @@
 #include "formats/SectionData.h"
 #include "gridding/KrigingGrid.h"
 #include "gridding/SurferGrid.h"
+#include "platform/FileBytes.h"
+#include "services/Messages.h"
 #include "surfer/ScripterScript.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
+#include <charconv>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace orvex {
 
@@ -47,6 +53,63 @@ std::unique_ptr<QApplication> StartQt() {
     return app;
 }
 
+// A number of a boundary file's line, blanks around it allowed.
+std::optional<double> Field(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// The first polyline of a Surfer boundary file: "count[,flag]" and then "x,y" per vertex.
+std::optional<std::vector<PlanePoint>> ReadBoundaryLine(const std::filesystem::path& file) {
+    const auto bytes = ReadWholeFile(file, kMaxSectionDataBytes);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t lf = text.find('\n');
+        lines.push_back(text.substr(0, lf));
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    }
+    if (lines.empty()) {
+        return std::vector<PlanePoint>{};
+    }
+    const std::string_view head = lines[0].substr(0, lines[0].find(','));
+    const auto count = Field(head);
+    if (!count || *count < 0 || *count != std::floor(*count) ||
+        *count > static_cast<double>(lines.size() - 1)) {
+        return std::nullopt;
+    }
+    std::vector<PlanePoint> line;
+    for (size_t i = 1; i <= static_cast<size_t>(*count); ++i) {
+        const size_t comma = lines[i].find(',');
+        if (comma == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const auto x = Field(lines[i].substr(0, comma));
+        const auto y = Field(lines[i].substr(comma + 1));
+        if (!x || !y) {
+            return std::nullopt;
+        }
+        line.push_back({*x, *y});
+    }
+    return line;
+}
+
 } // namespace
 
 int RunSectionScript(const std::filesystem::path& scriptFile, std::ostream& err) {
@@ -56,10 +119,34 @@ int RunSectionScript(const std::filesystem::path& scriptFile, std::ostream& err)
         return 1;
     }
     const ScripterScript& script = *read.script;
-    const SectionDataRead data = ReadSectionData(script.dataFile);
+    SectionDataRead data = ReadSectionData(script.dataFile);
     if (!data.error.empty()) {
         err << "Scripter: " << data.error << " (" << script.dataFile << ")\n";
         return 1;
+    }
+    // An inverted section is gridded on the scale it is coloured on: log10 of the resistivity.
+    if (script.Inverted() && script.logScale) {
+        for (DataPoint& p : data.points) {
+            if (!(p.z > 0.0)) {
+                err << "Scripter: " << text::kLogValueNotPositive << " (" << script.dataFile
+                    << ")\n";
+                return 1;
+            }
+            p.z = std::log10(p.z);
+        }
+    }
+    std::vector<PlanePoint> doiLine;
+    if (script.Inverted() && !script.doiFile.empty()) {
+        auto read = ReadBoundaryLine(script.doiFile);
+        if (!read) {
+            std::error_code ec;
+            err << "Scripter: "
+                << (std::filesystem::is_regular_file(script.doiFile, ec) ? text::kDoiFileInvalid
+                                                                         : text::kDoiFileUnreadable)
+                << script.doiFile << "\n";
+            return 1;
+        }
+        doiLine = std::move(*read);
     }
     const GridResult gridded = KrigingGrid(data.points);
     if (!gridded.grid) {
@@ -73,7 +160,8 @@ int RunSectionScript(const std::filesystem::path& scriptFile, std::ostream& err)
     const std::vector<PlanePoint> hull = ConvexHull(MergeCoincident(data.points));
     const std::unique_ptr<QApplication> app = StartQt();
     std::string error;
-    if (!DrawSectionImage(*gridded.grid, hull, script, script.PngFile(), script.SvgFile(), error)) {
+    if (!DrawSectionImage(*gridded.grid, hull, script, script.PngFile(), script.SvgFile(), error,
+                          doiLine)) {
         err << "Scripter: " << error << "\n";
         return 1;
     }

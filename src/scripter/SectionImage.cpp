@@ -21,11 +21,13 @@
 #include <qwt_interval.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_item.h>
 #include <qwt_plot_layout.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_plot_spectrogram.h>
 #include <qwt_raster_data.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
@@ -359,6 +361,114 @@ QwtScaleDiv LevelDivision(const std::vector<double>& levels) {
     return div;
 }
 
+// The colour bar of an inverted section: a value at each round resistivity, ticks at the bands'
+// edges.
+QwtScaleDiv InvertedDivision(const std::vector<double>& levels,
+                             const std::vector<double>& labelled) {
+    QList<double> major, minor;
+    for (double v : labelled) {
+        major << v;
+    }
+    for (double v : levels) {
+        minor << v;
+    }
+    QwtScaleDiv div(levels.front(), levels.back());
+    div.setTicks(QwtScaleDiv::MajorTick, major);
+    div.setTicks(QwtScaleDiv::MinorTick, minor);
+    return div;
+}
+
+// Values of a logarithmic colour bar: the resistivity, not its logarithm.
+class ResistivityScaleDraw : public QwtScaleDraw {
+public:
+    explicit ResistivityScaleDraw(bool logarithmic) : logarithmic_(logarithmic) {}
+
+    QwtText label(double value) const override {
+        const double v = logarithmic_ ? std::pow(10.0, value) : value;
+        return QwtText(QString::number(v, 'g', 4));
+    }
+
+private:
+    bool logarithmic_;
+};
+
+// The depth-of-investigation line dashed, and what lies beyond it paled, both only inside the
+// data's outline. Along a line "beyond" is straight down; in the fan, away from the face.
+class DepthOfInvestigation : public QwtPlotItem {
+public:
+    DepthOfInvestigation(std::vector<PlanePoint> line, const std::vector<PlanePoint>& hull,
+                         const HullShape& shape, bool fan, double extent)
+        : line_(std::move(line)), shape_(shape) {
+        for (const PlanePoint& p : hull) {
+            hull_ << QPointF(p.x, p.y);
+        }
+        // The area beyond the line: the line, then the same points pushed far out, backwards.
+        QPolygonF beyond;
+        for (const PlanePoint& p : line_) {
+            beyond << QPointF(p.x, p.y);
+        }
+        const double far = 10.0 * extent;
+        for (auto p = line_.rbegin(); p != line_.rend(); ++p) {
+            if (!fan) {
+                beyond << QPointF(p->x, p->y - far);
+            } else if (const double r = std::hypot(p->x, p->y); r > 0) {
+                beyond << QPointF(p->x / r * (r + far), p->y / r * (r + far));
+            }
+        }
+        QPainterPath beyondPath, hullPath;
+        beyondPath.addPolygon(beyond);
+        beyondPath.closeSubpath();
+        hullPath.addPolygon(hull_);
+        hullPath.closeSubpath();
+        shaded_ = beyondPath.intersected(hullPath).toFillPolygons();
+        setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    }
+
+    int rtti() const override { return QwtPlotItem::Rtti_PlotUserItem + 1; }
+
+    void draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
+              const QRectF&) const override {
+        const auto pixel = [&](const QPointF& p) {
+            return QPointF(xMap.transform(p.x()), yMap.transform(p.y()));
+        };
+        painter->save();
+        QPainterPath pale;
+        for (const QPolygonF& polygon : shaded_) {
+            QPolygonF mapped;
+            for (const QPointF& p : polygon) {
+                mapped << pixel(p);
+            }
+            pale.addPolygon(mapped);
+            pale.closeSubpath();
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(255, 255, 255, 150));
+        painter->drawPath(pale);
+
+        QPainterPath dashed;
+        for (size_t i = 0; i + 1 < line_.size(); ++i) {
+            const auto part = shape_.Clip(QPointF(line_[i].x, line_[i].y),
+                                          QPointF(line_[i + 1].x, line_[i + 1].y));
+            if (part) {
+                dashed.moveTo(pixel(part->first));
+                dashed.lineTo(pixel(part->second));
+            }
+        }
+        QPen pen(QColor(0, 0, 0), 2.0, Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(dashed);
+        painter->restore();
+    }
+
+private:
+    std::vector<PlanePoint> line_;
+    const HullShape& shape_;
+    QPolygonF hull_;
+    QList<QPolygonF> shaded_;
+};
+
 QImage PageImage(QSize size, int scale) {
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     const int dotsPerMeter = static_cast<int>(std::lround(96 / 0.0254 * scale));
@@ -553,6 +663,43 @@ bool WriteImages(QwtPlot& plot, QSize page, const ScripterScript& script,
 
 } // namespace
 
+std::vector<double> InvertedLevels(double lo, double hi) {
+    const int bands = std::clamp(static_cast<int>(std::lround((hi - lo) * 8)), 8, 20);
+    std::vector<double> levels;
+    for (int k = 0; k <= bands; ++k) {
+        levels.push_back(k == bands ? hi : lo + (hi - lo) * k / bands);
+    }
+    return levels;
+}
+
+std::vector<double> RoundResistivities(double min, double max) {
+    const auto multiples = [min, max](std::initializer_list<double> factors) {
+        std::vector<double> values;
+        const double tolerance = 1e-9;
+        for (int e = static_cast<int>(std::floor(std::log10(min))) - 1;
+             e <= static_cast<int>(std::ceil(std::log10(max))); ++e) {
+            for (double f : factors) {
+                // Powers of ten written out, not multiplied up: 0.1 * 3 is not 0.3.
+                const double v = e >= 0 ? f * std::pow(10.0, e) : f / std::pow(10.0, -e);
+                if (v >= min * (1 - tolerance) && v <= max * (1 + tolerance)) {
+                    values.push_back(v);
+                }
+            }
+        }
+        return values;
+    };
+    std::vector<double> values = multiples({1, 2, 5});
+    if (values.size() > 12) {
+        values = multiples({1});
+    } else if (values.size() < 2) {
+        values = multiples({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    }
+    if (values.empty()) {
+        values = {min, max};
+    }
+    return values;
+}
+
 std::vector<double> ContourLevels(double zlo, double zhi) {
     double range = zhi - zlo;
     if (!(range > std::max(std::fabs(zlo), std::fabs(zhi)) * 1e-12)) {
@@ -581,15 +728,22 @@ std::vector<double> ContourLevels(double zlo, double zhi) {
 
 bool DrawSectionImage(const Grid& grid, const std::vector<PlanePoint>& hull,
                       const ScripterScript& script, const std::filesystem::path& png,
-                      const std::filesystem::path& svg, std::string& error) {
-    double zlo = kBlankValue, zhi = -kBlankValue;
-    for (double v : grid.z) {
-        if (v < kBlankValue) {
-            zlo = std::min(zlo, v);
-            zhi = std::max(zhi, v);
+                      const std::filesystem::path& svg, std::string& error,
+                      const std::vector<PlanePoint>& doiLine) {
+    std::vector<double> levels;
+    if (script.Inverted()) {
+        const auto scaled = [&script](double v) { return script.logScale ? std::log10(v) : v; };
+        levels = InvertedLevels(scaled(script.colourLimits->min), scaled(script.colourLimits->max));
+    } else {
+        double zlo = kBlankValue, zhi = -kBlankValue;
+        for (double v : grid.z) {
+            if (v < kBlankValue) {
+                zlo = std::min(zlo, v);
+                zhi = std::max(zhi, v);
+            }
         }
+        levels = ContourLevels(zlo, zhi);
     }
-    const std::vector<double> levels = ContourLevels(zlo, zhi);
     const QwtInterval zRange(levels.front(), levels.back());
 
     const double width = grid.xhi - grid.xlo, height = grid.yhi - grid.ylo;
@@ -603,6 +757,21 @@ bool DrawSectionImage(const Grid& grid, const std::vector<PlanePoint>& hull,
     SectionSpectrogram* spectrogram = AddBands(plot, grid, lineData, imageData, shape, levels);
     AddOutline(plot, hull, spectrogram->z() + 1);
     AddColourBar(plot, zRange, levels);
+    if (script.Inverted()) {
+        std::vector<double> labelled;
+        for (double v : RoundResistivities(script.colourLimits->min, script.colourLimits->max)) {
+            labelled.push_back(script.logScale ? std::log10(v) : v);
+        }
+        plot.setAxisScaleDraw(QwtPlot::yRight, new ResistivityScaleDraw(script.logScale));
+        plot.setAxisScaleDiv(QwtPlot::yRight, InvertedDivision(levels, labelled));
+        plot.setAxisTitle(QwtPlot::yRight, Text(script.colourTitle, Font(10)));
+        if (doiLine.size() >= 2) {
+            auto* doi = new DepthOfInvestigation(
+                doiLine, hull, shape, script.kind == SectionKind::Advance, std::max(width, height));
+            doi->setZ(spectrogram->z() + 0.5); // under the outline
+            doi->attach(&plot);
+        }
+    }
     const QSize page = FitPage(plot, spectrogram, grid);
     return WriteImages(plot, page, script, png, svg, error);
 }

@@ -88,7 +88,8 @@ TEST(CliHelp, EveryCommandListsItsOptionsAndTheirDefaults) {
         {"sounding", {"PROJECT.prj", "--line", "--point", "--space", "--ramp-us"}, {}},
         {"invert",
          {"PROJECT.prj", "--line", "--all-lines", "--space", "--layers", "--lateral", "--single",
-          "--ramp-us", "-o,--output", "--section", "--spacing"},
+          "--ramp-us", "-o,--output", "--section", "--spacing", "--fan", "--angles", "--render",
+          "--color-min", "--color-max"},
          {"--layers INT=25", "--lateral NUMBER=0.3", "--spacing NUMBER=5"}},
     };
     for (const Case& c : cases) {

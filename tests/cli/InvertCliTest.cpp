@@ -1,13 +1,17 @@
 #include "CliRunner.h"
 #include "TempDir.h"
+#include "platform/Gbk.h"
+#include "surfer/SurferScripts.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
 namespace orvex {
 namespace {
 
+namespace fs = std::filesystem;
 using test::RunOrvexCli;
 using test::TempDir;
 
@@ -91,17 +95,104 @@ TEST(CliInvert, RefusesWhatItCannotDo) {
         {{"--line", "1", "--lateral", "0"}, 1},
         {{"--line", "1", "--layers", "1"}, 1},
         {{"--line", "9"}, 1},
-        {{"--line", "1", "--render"}, 2},
         {{"--all-lines", "--section", "s.dat"}, 2},
+        // The drawn section's options.
+        {{"--line", "1", "--render", "--color-min", "10"}, 1},
+        {{"--line", "1", "--render", "--color-max", "10"}, 1},
+        {{"--line", "1", "--render", "--color-min", "100", "--color-max", "100"}, 1},
+        {{"--line", "1", "--render", "--color-min", "200", "--color-max", "100"}, 1},
+        {{"--line", "1", "--render", "--color-min", "0", "--color-max", "100"}, 1},
+        {{"--line", "1", "--render", "--color-min", "-5", "--color-max", "100"}, 1},
+        {{"--line", "1", "--render", "--color-min", "ten", "--color-max", "100"}, 1},
+        {{"--line", "1", "--color-min", "10", "--color-max", "100"}, 2},
+        {{"--line", "1", "--fan"}, 2},
+        {{"--line", "1", "--render", "--angles", "0,90"}, 2},
+        {{"--line", "1", "--render", "--fan", "--angles", "90"}, 1},
+        {{"--line", "1", "--render", "--fan", "--angles", "95"}, 1},
+        {{"--line", "1", "--render", "--section", "a\"b.dat"}, 1},
         {{"--all-lines", "-o", "m.csv"}, 2},
     };
+    const auto before = test::Snapshot(dir.path());
     for (const auto& c : cases) {
         std::vector<std::string> words = {"invert", project};
         words.insert(words.end(), c.words.begin(), c.words.end());
         words.insert(words.end(), gates.begin(), gates.end());
         const auto run = RunOrvexCli(words, dir.path());
-        EXPECT_EQ(run.status, c.status) << c.words[0] << " " << c.words[1] << run.err;
-        EXPECT_EQ(run.out, "");
+        std::string described;
+        for (const auto& w : c.words) {
+            described += " " + w;
+        }
+        EXPECT_EQ(run.status, c.status) << described << ": " << run.err;
+        EXPECT_EQ(run.out, "") << described;
+        EXPECT_NE(run.err, "") << described;
+        EXPECT_EQ(test::Snapshot(dir.path()), before) << described;
+    }
+}
+
+// The line and the fan drawn by the renderer beside the programs, in the project's folder under
+// the default names or where --section says, on the limits given or taken from the data.
+TEST(CliInvert, RendersTheSectionInOhmMetresAlongTheLineAndInTheFan) {
+    TempDir dir;
+    const std::string project = (dir / "slab.prj").string();
+    ASSERT_EQ(RunOrvexCli({"simulate", project, "--lines", "1", "--points", "4", "--rho",
+                           "100,5,100", "--interfaces", "30,45", "--noise", "0.00002"})
+                  .status,
+              0);
+    const std::vector<std::string> common = {"invert",       project, "--line",     "1",
+                                             "--gate-start", "10",    "--gate-end", "1500",
+                                             "--gate-count", "15",    "--layers",   "12"};
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            out.push_back(l);
+        }
+        return out;
+    };
+    const fs::path script = dir / "__tempScript.bas";
+
+    // Along the line, default names, fixed limits; the CSV on standard output, the files made
+    // on standard error.
+    std::vector<std::string> words = common;
+    words.insert(words.end(), {"--render", "--color-min", "5", "--color-max", "500"});
+    auto run = RunOrvexCli(words, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("point,top_m,bottom_m,rho_ohmm,above_doi\n", 0), 0u);
+    const std::string base = (dir / "slab_线0001_反演_10_1500").string();
+    for (const std::string& made : {base + ".dat", base + "_doi.bln", script.string(),
+                                    base + ".grd", base + ".png", base + ".svg"}) {
+        EXPECT_TRUE(fs::exists(made)) << made;
+        EXPECT_NE(run.err.find(made + "\n"), std::string::npos) << made << "\n" << run.err;
+    }
+    EXPECT_EQ(test::TextOf(script),
+              Utf8ToGbk(InvertedSectionScript(base + ".dat", base + "_doi.bln", {5, 500})));
+    EXPECT_EQ(lines(test::TextOf(base + "_doi.bln")).size(), 5u); // the count and 4 points
+
+    // In the fan, three directions, named files, the limits from the data; the files made on
+    // standard output after the misfits.
+    const std::string fan = (dir / "fan.dat").string();
+    words = common;
+    words.insert(words.end(), {"--render", "--fan", "--angles", "45,90,135", "--section", fan, "-o",
+                               (dir / "m.csv").string()});
+    run = RunOrvexCli(words, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream rows(test::TextOf(fan));
+    int count = 0;
+    for (double x, y, z; rows >> x >> y >> z; ++count) {
+        EXPECT_GT(y, 0.0); // ahead of the face
+        EXPECT_GT(z, 1.0);
+    }
+    EXPECT_EQ(count, 3 * 12); // the fourth point has no direction left
+    const std::string gbk = test::TextOf(script);
+    // The labels 45 and 135 point 135 and 45 degrees from the face's right-hand side.
+    EXPECT_NE(gbk.find("sAngle = 135 "), std::string::npos);
+    EXPECT_NE(gbk.find("eAngle = 45 "), std::string::npos);
+    EXPECT_NE(gbk.find(Utf8ToGbk("DoiFile = \"" + (dir / "fan_doi.bln").string() + "\"")),
+              std::string::npos);
+    for (const char* extension : {".grd", ".png", ".svg"}) {
+        const std::string made = (dir / (std::string("fan") + extension)).string();
+        EXPECT_TRUE(fs::exists(made)) << made;
+        EXPECT_NE(run.out.find(made + "\n"), std::string::npos) << run.out;
     }
 }
 

@@ -3,8 +3,10 @@
 #include "FakeUi.h"
 #include "TempDir.h"
 #include "platform/Gbk.h"
+#include "services/Messages.h"
 #include "surfer/SurferScripts.h"
 
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -135,11 +137,97 @@ TEST(ScripterScript, RefusesScriptsItCannotUse) {
     EXPECT_FALSE(r.error.empty());
 }
 
+TEST(ScripterScript, ReadsTheInvertedSectionsLimitsScaleAndDepthOfInvestigationLine) {
+    const std::string data = "/data/矿井 2/p_线0003_反演_20_5000.dat";
+    const std::string doi = "/data/矿井 2/p_线0003_反演_20_5000_doi.bln";
+    struct Case {
+        const char* what;
+        std::string text;
+        SectionKind kind;
+        const char* yTitle;
+    };
+    const Case cases[] = {
+        {"line", InvertedSectionScript(data, doi, {12.5, 1500}), SectionKind::RoofFloor,
+         "垂直深度/m"},
+        {"fan", InvertedSectionScript(data, doi, {12.5, 1500}, FanAngles{30, 165}),
+         SectionKind::Advance, "超前深度/m"},
+    };
+    for (const Case& c : cases) {
+        const ScripterScriptRead r = WrittenAndRead(c.text);
+        ASSERT_TRUE(r.script) << c.what << ": " << r.error;
+        const ScripterScript& s = *r.script;
+        EXPECT_EQ(s.kind, c.kind) << c.what;
+        EXPECT_EQ(s.dataFile, data) << c.what;
+        EXPECT_EQ(s.baseName, "/data/矿井 2/p_线0003_反演_20_5000") << c.what;
+        ASSERT_TRUE(s.Inverted()) << c.what;
+        EXPECT_EQ(s.colourLimits->min, 12.5) << c.what;
+        EXPECT_EQ(s.colourLimits->max, 1500) << c.what;
+        EXPECT_TRUE(s.logScale) << c.what;
+        EXPECT_EQ(s.doiFile, doi) << c.what;
+        EXPECT_EQ(s.title, "反演电阻率断面图") << c.what;
+        EXPECT_EQ(s.colourTitle, "电阻率(Ω·m)") << c.what;
+        EXPECT_EQ(s.xTitle, "横向距离/m") << c.what;
+        EXPECT_EQ(s.yTitle, c.yTitle) << c.what;
+    }
+    const ScripterScript fan = *WrittenAndRead(cases[1].text).script;
+    EXPECT_EQ(fan.startAngle, 30);
+    EXPECT_EQ(fan.endAngle, 165);
+
+    // Limits of any size come back as they went in; no DOI line is none.
+    const ScripterScriptRead small =
+        WrittenAndRead(InvertedSectionScript(data, "", {0.000123456789, 2.5e7}));
+    ASSERT_TRUE(small.script) << small.error;
+    EXPECT_EQ(small.script->colourLimits->min, 0.000123456789);
+    EXPECT_EQ(small.script->colourLimits->max, 2.5e7);
+    EXPECT_EQ(small.script->doiFile, "");
+    // The relative sections are no inverted ones.
+    EXPECT_FALSE(WrittenAndRead(RoofFloorScript(data)).script->Inverted());
+    EXPECT_FALSE(WrittenAndRead(AdvanceScript(data, 180, 0)).script->logScale);
+}
+
+TEST(ScripterScript, RefusesColourLimitsThatCannotColourALogarithmicScale) {
+    const std::string script = InvertedSectionScript("/d/s.dat", "/d/s_doi.bln", {10, 1000});
+    const auto replaced = [&script](const std::string& from, const std::string& to) {
+        std::string text = script;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {replaced("cMin = 10 ", "cMin = ten "), text::kColourLimitsNotNumbers},
+        {replaced("cMax = 1000 ", "cMax = 1e999 "), text::kColourLimitsNotNumbers},
+        {replaced("cMax = 1000 ", "Rem no upper limit "), text::kColourLimitsNotNumbers},
+        {replaced("cMin = 10 ", "Rem no lower limit "), text::kColourLimitsNotNumbers},
+        {replaced("cMin = 10 ", "cMin = 0 "), text::kColourLimitsNotPositive},
+        {replaced("cMin = 10 ", "cMin = -5 "), text::kColourLimitsNotPositive},
+        {replaced("cMin = 10 ", "cMin = 1000 "), text::kColourLimitsOrder},
+        {replaced("cMin = 10 ", "cMin = 2000 "), text::kColourLimitsOrder},
+        {replaced("LogScale = True ", "LogScale = maybe "), text::kScriptLogScaleInvalid},
+        {replaced("DoiFile = \"/d/s_doi.bln\" ", "DoiFile = /d/s_doi.bln "), text::kDoiFileInvalid},
+    };
+    for (const auto& c : cases) {
+        const ScripterScriptRead r = ParseScripterScript(Utf8ToGbk(c.text));
+        EXPECT_FALSE(r.script) << c.message;
+        EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
+    }
+    // The problems as the program's own checks name them.
+    EXPECT_EQ(ColourLimitsProblem(10, 1000), "");
+    EXPECT_EQ(ColourLimitsProblem(std::nan(""), 1000), text::kColourLimitsNotNumbers);
+    EXPECT_EQ(ColourLimitsProblem(0, 1000), text::kColourLimitsNotPositive);
+    EXPECT_EQ(ColourLimitsProblem(10, 10), text::kColourLimitsOrder);
+}
+
 TEST(ScripterScript, AnyBytesGiveAScriptOrAReason) {
     // Damaged copies of a real script: bytes changed, cut short, repeated.
-    const std::string gbk = Utf8ToGbk(AdvanceScript("/数据/s.dat", 180, 0));
+    const std::string scripts[] = {
+        Utf8ToGbk(AdvanceScript("/数据/s.dat", 180, 0)),
+        Utf8ToGbk(InvertedSectionScript("/数据/s.dat", "/数据/s.bln", {5, 500}, FanAngles{0, 180})),
+    };
     std::mt19937 random(1);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
+        const std::string& gbk = scripts[round % 2];
         std::string bytes = gbk;
         const int changes = 1 + static_cast<int>(random() % 20);
         for (int c = 0; c < changes; ++c) {

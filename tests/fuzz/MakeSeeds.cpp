@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace orvex;
@@ -101,6 +102,13 @@ int main(int argc, char** argv) {
                                      : RoofFloorScript("/data/测线 1.dat");
         const std::string gbk = Utf8ToGbk(text);
         Seed(out, "fuzz_scripter_script", fan ? "advance" : "roof-floor",
+             std::vector<uint8_t>(gbk.begin(), gbk.end()));
+    }
+    for (const bool fan : {false, true}) {
+        const std::string gbk = Utf8ToGbk(InvertedSectionScript(
+            "/data/测线 1.dat", "/data/测线 1_doi.bln", {12.5, 1500},
+            fan ? std::optional<FanAngles>(FanAngles{0, 180}) : std::nullopt));
+        Seed(out, "fuzz_scripter_script", fan ? "inverted-fan" : "inverted",
              std::vector<uint8_t>(gbk.begin(), gbk.end()));
     }
     const std::string section = "5.0000 -0.0000 10.0000\r\n5.0000 -12.5000 40.2500\r\n"

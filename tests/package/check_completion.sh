@@ -28,7 +28,7 @@ done
 [ "$(complete_words orvex-cli --v)" = "--version" ] || { echo "no --version" >&2; status=1; }
 [ "$(complete_words orvex-cli section r)" = "roof-floor" ] || { echo "no section kind" >&2; status=1; }
 
-flags="--all-lines --cache --render --scramble --single --help"
+flags="--all-lines --cache --fan --render --scramble --single --help"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for command in $commands; do

@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iomanip>
+#include <optional>
 #include <random>
 #include <regex>
 #include <spawn.h>
@@ -425,9 +426,10 @@ Rgb PixelAt(const QImage& image, int x, int y) {
     return {qRed(p), qGreen(p), qBlue(p)};
 }
 
-// A colour of the bands or the colour bar: far from any grey.
-bool Coloured(const Rgb& c) {
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) >= 128;
+// A colour of the bands or the colour bar: far from any grey (`spread` apart, at least, in its
+// strongest and weakest channel).
+bool Coloured(const Rgb& c, int spread = 128) {
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) >= spread;
 }
 
 // The rainbow written out: blue, cyan, green, yellow and red at 0, 1/4, 1/2, 3/4 and 1.
@@ -477,19 +479,19 @@ std::pair<int, int> LongestRun(const std::vector<int>& counts, int from, int to)
     return best;
 }
 
-MapBox FindMap(const QImage& image, const std::vector<DataPoint>& points) {
+MapBox FindMap(const QImage& image, const std::vector<DataPoint>& points, int spread = 128) {
     MapBox box;
     std::vector<int> columns(static_cast<size_t>(image.width()), 0);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            columns[static_cast<size_t>(x)] += Coloured(PixelAt(image, x, y));
+            columns[static_cast<size_t>(x)] += Coloured(PixelAt(image, x, y), spread);
         }
     }
     std::tie(box.x0, box.x1) = LongestRun(columns, 0, image.width() - 1);
     std::vector<int> rows(static_cast<size_t>(image.height()), 0);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = box.x0; x <= box.x1; ++x) {
-            rows[static_cast<size_t>(y)] += Coloured(PixelAt(image, x, y));
+            rows[static_cast<size_t>(y)] += Coloured(PixelAt(image, x, y), spread);
         }
     }
     std::tie(box.y0, box.y1) = LongestRun(rows, 0, image.height() - 1);
@@ -597,6 +599,188 @@ TEST(ScripterImage, WhiteOutsideTheDataHull) {
     ASSERT_EQ(g.z.size(), static_cast<size_t>(g.nx) * g.ny);
     EXPECT_EQ(g.z[static_cast<size_t>(g.nx - 1)], kBlankValue);        // (150, -60)
     EXPECT_LT(g.z[static_cast<size_t>(g.ny - 1) * g.nx], kBlankValue); // (0, 0)
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inverted sections: ohm-m on a logarithmic scale, the depth of investigation
+
+// Writes the points and the depth-of-investigation line (a boundary file of its vertices, unless
+// empty) as an inverted section, runs the stand-in on its script and loads what it wrote.
+Drawn DrawInverted(const TempDir& dir, const std::vector<DataPoint>& points,
+                   const std::vector<PlanePoint>& doi, ColourLimits limits,
+                   std::optional<FanAngles> fan = std::nullopt) {
+    const fs::path data = dir / "inv.dat", line = dir / "inv_doi.bln";
+    WriteSection(data, points);
+    std::string bln = std::to_string(doi.size()) + ",0\r\n";
+    for (const PlanePoint& p : doi) {
+        bln += std::to_string(p.x) + "," + std::to_string(p.y) + "\r\n";
+    }
+    WriteBytes(line, {bln.begin(), bln.end()});
+    FakeUi ui;
+    const fs::path script = dir / "__tempScript.bas";
+    EXPECT_TRUE(
+        WriteScript(script, InvertedSectionScript(data.string(), line.string(), limits, fan), ui));
+    const Outcome r = RunScripter({"-x", script.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Drawn d;
+    EXPECT_TRUE(d.png.load(QString::fromStdString((dir / "inv.png").string()), "PNG"));
+    d.png = d.png.convertToFormat(QImage::Format_RGB32);
+    d.svg = TextOf(dir / "inv.svg");
+    d.grid = ParseDsaa(TextOf(dir / "inv.grd"));
+    return d;
+}
+
+// A colour seen through the paling over what lies beyond the depth of investigation.
+Rgb Paled(const Rgb& c) {
+    const auto pale = [](int v) { return v + (255 - v) * 150 / 255; };
+    return {pale(c.r), pale(c.g), pale(c.b)};
+}
+
+// Columns of points 10 m apart whose resistivity grows tenfold every 80 m from 10^(1 + 1/16)
+// ohm-m: on a scale from 10 to 1000 ohm-m (16 bands, 8 a decade) every column sits in the
+// middle of a band of its own.
+std::vector<DataPoint> LogRampPoints() {
+    std::vector<DataPoint> points;
+    for (int k = 0; k <= 15; ++k) {
+        for (int j = 0; j <= 6; ++j) {
+            points.push_back({10.0 * k, -10.0 * j, std::pow(10.0, 1 + (k + 0.5) / 8)});
+        }
+    }
+    return points;
+}
+
+TEST(ScripterImage, AnInvertedSectionIsColouredInOhmMetresAndPaledBelowItsDepthOfInvestigation) {
+    const TempDir dir;
+    const std::vector<DataPoint> points = LogRampPoints();
+    // The depth of investigation falls from 30 m at the start to 50 m at the end.
+    const auto doiDepth = [](double x) { return -30 - 20 * x / 150; };
+    const Drawn d = DrawInverted(dir, points, {{0, -30}, {150, -50}}, {10, 1000});
+    ASSERT_FALSE(d.png.isNull());
+    const MapBox map = FindMap(d.png, points, 80);
+    ASSERT_GT(map.x1 - map.x0, 1000);
+    EXPECT_NEAR(static_cast<double>(map.x1 - map.x0) / (map.y1 - map.y0), 2.5, 0.01);
+
+    int paled = 0;
+    for (double y = -2; y >= -58; y -= 4) {
+        for (int k = 0; k <= 15; ++k) {
+            const double x = std::clamp(10.0 * k, 1.5, 148.5);
+            const double above = y - doiDepth(x);
+            if (std::fabs(above) < 2) {
+                continue; // the dashed line
+            }
+            const QPoint at = map.Pixel(x, y);
+            const Rgb got = PixelAt(d.png, at.x(), at.y());
+            const Rgb band = Rainbow(k / 15.0);
+            const Rgb expected = above > 0 ? band : Paled(band);
+            paled += above < 0;
+            EXPECT_TRUE(Near(got, expected, 4))
+                << "column " << k << " at " << x << ", " << y << ": got "
+                << testing::PrintToString(got) << ", expected " << testing::PrintToString(expected);
+        }
+    }
+    EXPECT_GT(paled, 40);
+    // The line itself: dark dashes along it.
+    int dark = 0;
+    for (double x = 5; x <= 145; x += 0.25) {
+        const QPoint at = map.Pixel(x, doiDepth(x));
+        const Rgb c = PixelAt(d.png, at.x(), at.y());
+        dark += std::max({c.r, c.g, c.b}) < 80;
+    }
+    EXPECT_GT(dark, 150);
+
+    // The grid holds log10 of the resistivity.
+    EXPECT_NEAR(d.grid.zlo, 1 + 0.5 / 8, 1e-3);
+    EXPECT_NEAR(d.grid.zhi, 1 + 15.5 / 8, 1e-3);
+    // The colour bar: its title and values in ohm-m at round values.
+    EXPECT_NE(d.svg.find("反演电阻率断面图"), std::string::npos);
+    EXPECT_NE(d.svg.find("电阻率("), std::string::npos); // the SVG may split the text in runs
+    EXPECT_NE(d.svg.find("Ω·"), std::string::npos);
+    for (const char* label : {">10<", ">20<", ">50<", ">100<", ">200<", ">500<", ">1000<"}) {
+        EXPECT_NE(d.svg.find(label), std::string::npos) << label;
+    }
+}
+
+TEST(ScripterImage, ResistivitiesBeyondTheColourLimitsTakeTheEndColours) {
+    const TempDir dir;
+    const std::vector<DataPoint> points = LogRampPoints();
+    // 30 to 300 ohm-m: the first columns lie below, the last ones above; the bar's values are
+    // the round ones between.
+    const Drawn d = DrawInverted(dir, points, {}, {30, 300});
+    const MapBox map = FindMap(d.png, points, 80);
+    ASSERT_GT(map.x1 - map.x0, 1000);
+    for (const double y : {-5.0, -55.0}) {
+        EXPECT_EQ(PixelAt(d.png, map.Pixel(1.5, y).x(), map.Pixel(1.5, y).y()), (Rgb{0, 0, 255}));
+        EXPECT_EQ(PixelAt(d.png, map.Pixel(148.5, y).x(), map.Pixel(148.5, y).y()),
+                  (Rgb{255, 0, 0}));
+    }
+    for (const char* label : {">50<", ">100<", ">200<"}) {
+        EXPECT_NE(d.svg.find(label), std::string::npos) << label;
+    }
+    EXPECT_EQ(d.svg.find(">500<"), std::string::npos);
+}
+
+TEST(ScripterImage, TheInvertedFanIsPaledBeyondItsDepthOfInvestigation) {
+    const TempDir dir;
+    // 13 directions, 8 depths each from 2 to 40 m, 100 ohm-m throughout but 10 ohm-m at the
+    // three shallowest; the depth of investigation at 20 m on every direction.
+    std::vector<DataPoint> points;
+    std::vector<PlanePoint> doi;
+    for (int k = 0; k <= 12; ++k) {
+        const double a = (12 - k) * 15 / 180.0 * 3.141592653589793;
+        for (int j = 0; j < 8; ++j) {
+            const double depth = 2 + 38.0 * j / 7;
+            points.push_back({std::cos(a) * depth, std::sin(a) * depth, 100.0});
+        }
+        doi.push_back({std::cos(a) * 20, std::sin(a) * 20});
+    }
+    const Drawn d = DrawInverted(dir, points, doi, {10, 1000}, FanAngles{0, 180});
+    const MapBox map = FindMap(d.png, points, 80);
+    ASSERT_GT(map.x1 - map.x0, 600);
+    // 100 ohm-m is the middle of the scale: green, paled beyond 20 m.
+    const Rgb green = Rainbow(8 / 15.0);
+    for (const double r : {8.0, 14.0}) {
+        const QPoint at = map.Pixel(0, r);
+        EXPECT_TRUE(Near(PixelAt(d.png, at.x(), at.y()), green, 4)) << r;
+    }
+    for (const double r : {26.0, 34.0}) {
+        const QPoint at = map.Pixel(0, r);
+        EXPECT_TRUE(Near(PixelAt(d.png, at.x(), at.y()), Paled(green), 4)) << r;
+    }
+    // Outside the fan, beyond its rim, nothing is drawn.
+    const QPoint corner = map.Pixel(-38, 38);
+    EXPECT_EQ(PixelAt(d.png, corner.x(), corner.y()), (Rgb{255, 255, 255}));
+}
+
+TEST(ScripterImage, AnInvertedSectionItCannotDrawIsRefusedAndNothingWritten) {
+    const TempDir dir;
+    FakeUi ui;
+    const fs::path data = dir / "inv.dat", line = dir / "inv_doi.bln";
+    const fs::path script = dir / "__tempScript.bas";
+    const struct {
+        const char* what;
+        std::string data, doi;
+        bool doiFile;
+    } cases[] = {
+        {"no depth-of-investigation file", "0 0 10\n5 0 20\n0 -5 30\n", "", false},
+        {"a count beyond its lines", "0 0 10\n5 0 20\n0 -5 30\n", "3,0\n0,-1\n5,-2\n", true},
+        {"a vertex that is no number", "0 0 10\n5 0 20\n0 -5 30\n", "2,0\n0,-1\n5,x\n", true},
+        {"a resistivity of 0", "0 0 10\n5 0 0\n0 -5 30\n", "2,0\n0,-1\n5,-2\n", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(line);
+        WriteBytes(data, {c.data.begin(), c.data.end()});
+        if (c.doiFile) {
+            WriteBytes(line, {c.doi.begin(), c.doi.end()});
+        }
+        ASSERT_TRUE(WriteScript(
+            script, InvertedSectionScript(data.string(), line.string(), {10, 100}), ui));
+        const Outcome r = RunScripter({"-x", script.string()});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err, "") << c.what;
+        for (const char* extension : {".grd", ".png", ".svg"}) {
+            EXPECT_FALSE(fs::exists(dir / (std::string("inv") + extension))) << c.what;
+        }
+    }
 }
 
 TEST(ScripterImage, ThePngHasTwicePixelsOfTheSvgEachWay) {

@@ -1,8 +1,12 @@
 #include "inversion/LineInversion.h"
 
+#include "platform/FileBytes.h"
 #include "sections/SectionFiles.h"
+#include "services/Messages.h"
 #include "survey/SurveyStore.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -97,6 +101,131 @@ Result WriteInvertedSection(const std::string& file, const LineInversion& invers
         }
     }
     return WriteSectionRows(file, rows, "%.4f %.4f %.6g\r\n");
+}
+
+namespace {
+
+// "count,0" then "x,y" per vertex: one open polyline of a Surfer boundary file.
+Result WriteBoundaryLine(const std::string& file, const std::vector<std::array<double, 2>>& line) {
+    if (line.empty()) {
+        return {ResultCode::Refused, text::kNoInvertedModel};
+    }
+    for (const auto& [x, y] : line) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return {ResultCode::Refused, text::kSectionNotFinite};
+        }
+    }
+    const bool ok = ReplaceFileWith(file, [&](std::FILE* f) {
+        bool written = std::fprintf(f, "%zu,0\r\n", line.size()) > 0;
+        for (const auto& [x, y] : line) {
+            written = std::fprintf(f, "%.4f,%.4f\r\n", x, y) > 0 && written;
+        }
+        return written;
+    });
+    return ok ? Result{} : Result{ResultCode::Failed, file};
+}
+
+// The directions of the fan in order, each with the point of the line it takes (none past the
+// line's end).
+struct FanRay {
+    double theta;
+    size_t point;
+};
+
+std::vector<FanRay> FanRays(const LineInversion& inversion, const SectionSettings& settings) {
+    std::vector<FanRay> rays;
+    size_t j = 0;
+    for (int k = 0; k < kFanDirections; ++k) {
+        if (settings.angleSelected[static_cast<size_t>(k)] &&
+            j < inversion.inverted.points.size()) {
+            rays.push_back({FanDirectionRadians(k), j++});
+        }
+    }
+    return rays;
+}
+
+} // namespace
+
+Result WriteDepthOfInvestigationLine(const std::string& file, const LineInversion& inversion,
+                                     double spacing) {
+    std::vector<std::array<double, 2>> line;
+    for (size_t p = 0; p < inversion.inverted.points.size(); ++p) {
+        const InvertedPoint& point = inversion.inverted.points[p];
+        if (!point.logResistivity.empty()) {
+            line.push_back({static_cast<double>(p) * spacing, -point.doi});
+        }
+    }
+    return WriteBoundaryLine(file, line);
+}
+
+Result WriteInvertedFanSection(const std::string& file, const LineInversion& inversion,
+                               SectionSettings& settings) {
+    if (std::string problem = DirectionProblem(settings); !problem.empty()) {
+        return {ResultCode::Refused, problem};
+    }
+    SectionRows rows;
+    int modelled = 0;
+    for (const FanRay& ray : FanRays(inversion, settings)) {
+        const InvertedPoint& point = inversion.inverted.points[ray.point];
+        modelled += !point.logResistivity.empty();
+        const double c = std::cos(ray.theta), sn = std::sin(ray.theta);
+        for (size_t j = 0; j < point.logResistivity.size(); ++j) {
+            const double h = LayerMiddle(inversion.inverted.depths, j);
+            rows.push_back({c * h, sn * h, std::exp(point.logResistivity[j])});
+        }
+    }
+    if (modelled < 2) {
+        return {ResultCode::Refused, text::kOneDirection};
+    }
+    Result outcome = WriteSectionRows(file, rows, "%.4f %.4f %.6g\r\n");
+    if (outcome.code != ResultCode::Refused) {
+        bool first = true;
+        for (int k = 0; k < kFanDirections; ++k) {
+            if (settings.angleSelected[static_cast<size_t>(k)]) {
+                const auto angle = static_cast<float>(FanDirectionDegrees(k));
+                settings.fanStartAngle = first ? angle : settings.fanStartAngle;
+                settings.fanEndAngle = angle;
+                first = false;
+            }
+        }
+    }
+    return outcome;
+}
+
+Result WriteFanDepthOfInvestigationLine(const std::string& file, const LineInversion& inversion,
+                                        const SectionSettings& settings) {
+    std::vector<std::array<double, 2>> line;
+    for (const FanRay& ray : FanRays(inversion, settings)) {
+        const InvertedPoint& point = inversion.inverted.points[ray.point];
+        if (!point.logResistivity.empty()) {
+            line.push_back({std::cos(ray.theta) * point.doi, std::sin(ray.theta) * point.doi});
+        }
+    }
+    return WriteBoundaryLine(file, line);
+}
+
+std::optional<ColourLimits> InvertedColourLimits(const LineInversion& inversion) {
+    std::vector<double> values;
+    for (const InvertedPoint& point : inversion.inverted.points) {
+        for (double m : point.logResistivity) {
+            values.push_back(std::exp(m));
+        }
+    }
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    std::sort(values.begin(), values.end());
+    const auto percentile = [&values](double q) {
+        const double at = q * static_cast<double>(values.size() - 1);
+        const auto below = static_cast<size_t>(std::floor(at));
+        const size_t above = std::min(below + 1, values.size() - 1);
+        return values[below] + (at - static_cast<double>(below)) * (values[above] - values[below]);
+    };
+    ColourLimits limits{percentile(0.03), percentile(0.97)};
+    if (!(limits.min < limits.max)) {
+        limits = {limits.min / 2.0, limits.max * 2.0};
+    }
+    return limits;
 }
 
 } // namespace orvex

@@ -4,8 +4,11 @@
 #include "inversion/SoundingInversion.h"
 #include "physics/Sounding.h"
 #include "platform/Result.h"
+#include "sections/SectionComputation.h"
+#include "surfer/SurferScripts.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +45,28 @@ std::string InvertedModelCsv(const LineInversion& inversion, bool withHeader,
 // thickness), z the resistivity in ohm-m; points without a model are left out.
 Result WriteInvertedSection(const std::string& file, const LineInversion& inversion,
                             double spacing);
+
+// The depth of investigation as a Surfer boundary file (one open polyline): (x, -doi) of every
+// point with a model, x as WriteInvertedSection places it.
+Result WriteDepthOfInvestigationLine(const std::string& file, const LineInversion& inversion,
+                                     double spacing);
+
+// The inverted section in the advance fan: each selected direction of the settings takes the
+// next point of the line, as the relative fan does, its layers at cos(theta) depth,
+// sin(theta) depth (the depth of each layer's middle as WriteInvertedSection takes it), the
+// resistivity in ohm-m. Sets the fan's start and end angles. Refuses directions that make no
+// fan and fewer than two directions with a model.
+Result WriteInvertedFanSection(const std::string& file, const LineInversion& inversion,
+                               SectionSettings& settings);
+
+// The depth of investigation in the fan: the point at that depth on each direction that has a
+// model, in the directions' order.
+Result WriteFanDepthOfInvestigationLine(const std::string& file, const LineInversion& inversion,
+                                        const SectionSettings& settings);
+
+// The colour limits an inverted section is drawn with unless the user fixes them: the 3rd and
+// 97th percentiles of the resistivities its section file holds (linear between the sorted
+// values), spread to a factor of 2 around them when they are equal; none without a model.
+std::optional<ColourLimits> InvertedColourLimits(const LineInversion& inversion);
 
 } // namespace orvex

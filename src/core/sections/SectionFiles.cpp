@@ -78,6 +78,24 @@ std::string AdvanceFileName(const std::string& projectName, int32_t lineNumber, 
     return SectionName(text::kAdvanceName, projectName, lineNumber, start, end);
 }
 
+std::string InvertedFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                             int32_t end) {
+    return SectionName(text::kInvertedName, projectName, lineNumber, start, end);
+}
+
+std::string InvertedFanFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                                int32_t end) {
+    return SectionName(text::kInvertedFanName, projectName, lineNumber, start, end);
+}
+
+std::string DepthOfInvestigationFileName(const std::string& dataFile) {
+    const auto dot = dataFile.rfind('.');
+    const auto slash = dataFile.rfind('/');
+    const bool extension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    return (extension ? dataFile.substr(0, dot) : dataFile) + "_doi.bln";
+}
+
 std::string BoundaryFileName(const std::string& dataFile) {
     const auto dot = dataFile.rfind('.');
     return (dot == std::string::npos ? std::string() : dataFile.substr(0, dot)) + ".bln";

@@ -25,8 +25,17 @@ std::string RoofFloorFileName(const std::string& projectName, int32_t lineNumber
                               int32_t end);
 std::string AdvanceFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
                             int32_t end);
+// "<project>_线%04d_反演_<start>_<end>.dat" and "..._超前探反演_...": the inverted section
+// along the line and in the advance fan.
+std::string InvertedFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                             int32_t end);
+std::string InvertedFanFileName(const std::string& projectName, int32_t lineNumber, int32_t start,
+                                int32_t end);
 // The data file's name with ".bln" in place of its extension.
 std::string BoundaryFileName(const std::string& dataFile);
+// The depth-of-investigation line beside an inverted section's data file: its name with
+// "_doi.bln" in place of its extension (after the name's last "/"), or added to it.
+std::string DepthOfInvestigationFileName(const std::string& dataFile);
 
 // Writes "x y z" rows with the format given, each value a finite number (refused otherwise).
 using SectionRows = std::vector<std::array<double, 3>>;

@@ -90,6 +90,15 @@ inline constexpr const char* kScriptInFileEmpty = "脚本中的数据文件名�
 inline constexpr const char* kScriptFanAnglesNotNumbers =
     "脚本中的扇形角度（sAngle、eAngle）不是数";
 inline constexpr const char* kScriptUnreadable = "无法读取脚本文件: ";
+inline constexpr const char* kColourLimitsNotNumbers = "色标范围（cMin、cMax）必须是两个数";
+inline constexpr const char* kColourLimitsNotPositive = "色标范围必须大于0（对数色标）";
+inline constexpr const char* kColourLimitsOrder = "色标下限必须小于上限";
+inline constexpr const char* kScriptLogScaleInvalid =
+    "脚本中的对数色标（LogScale）不是 True 或 False";
+inline constexpr const char* kLogValueNotPositive = "对数色标的数据必须大于0";
+inline constexpr const char* kDoiFileUnreadable = "无法读取探测深度线文件: ";
+inline constexpr const char* kDoiFileInvalid = "探测深度线文件格式错误: ";
+inline constexpr const char* kNoInvertedModel = "没有反演结果可以写入断面";
 
 // The sounding: apparent resistivity per gate.
 inline constexpr const char* kSoundingNoRamp =
@@ -133,6 +142,10 @@ inline constexpr const char* kRawCsvName = "_线%04d_原始数据_%d_%d.csv";
 inline constexpr const char* kRawCsvColumn = "点号%04d(uV/A),";
 inline constexpr const char* kRoofFloorName = "_线%04d_顶底板_%d_%d.dat";
 inline constexpr const char* kAdvanceName = "_线%04d_超前探_%d_%d.dat";
+inline constexpr const char* kInvertedName = "_线%04d_反演_%d_%d.dat";
+inline constexpr const char* kInvertedFanName = "_线%04d_超前探反演_%d_%d.dat";
+inline constexpr const char* kInvertedTitle = "反演电阻率断面图";
+inline constexpr const char* kOhmMetreTitle = "电阻率(Ω·m)";
 
 // The inversion of a line in the preprocessing dialog.
 inline constexpr const char* kInversionTitle = "反演";

@@ -107,7 +107,8 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
 
     ScripterScript s;
     std::optional<std::string> dataFile;
-    std::optional<std::string_view> startAngle, endAngle;
+    std::optional<std::string_view> startAngle, endAngle, colourMin, colourMax, logScale;
+    std::optional<std::string_view> doiFile;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (const auto v = Assigned(lines[i], "InFile"); v && !dataFile) {
             if (v->empty() || v->front() != '"') {
@@ -128,6 +129,18 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
             startAngle = *a;
         } else if (const auto e = Assigned(lines[i], "eAngle")) {
             endAngle = *e;
+        } else if (const auto lo = Assigned(lines[i], "cMin"); lo && !colourMin) {
+            colourMin = *lo;
+        } else if (const auto hi = Assigned(lines[i], "cMax"); hi && !colourMax) {
+            colourMax = *hi;
+        } else if (const auto log = Assigned(lines[i], "LogScale"); log && !logScale) {
+            logScale = *log;
+        } else if (const auto doi = Assigned(lines[i], "DoiFile"); doi && !doiFile) {
+            doiFile = *doi;
+        } else if (const auto bar = Assigned(lines[i], "ContourMap.ColorScale.Title")) {
+            if (auto q = Quoted(*bar)) {
+                s.colourTitle = std::move(*q);
+            }
         } else {
             static constexpr std::string_view kAxes[] = {"ContourMapFrame.Axes(1).Title",
                                                          "ContourMapFrame.Axes(2).Title",
@@ -163,6 +176,32 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
         }
         s.startAngle = *start;
         s.endAngle = *end;
+    }
+    if (colourMin || colourMax) {
+        const auto lo = colourMin ? Number(*colourMin) : std::nullopt;
+        const auto hi = colourMax ? Number(*colourMax) : std::nullopt;
+        if (!lo || !hi) {
+            return {std::nullopt, text::kColourLimitsNotNumbers};
+        }
+        if (std::string problem = ColourLimitsProblem(*lo, *hi); !problem.empty()) {
+            return {std::nullopt, problem};
+        }
+        s.colourLimits = ColourLimits{*lo, *hi};
+    }
+    if (logScale) {
+        const std::string_view word = Trim(*logScale);
+        if (word.size() == 4 && StartsWithNoCase(word, "true")) {
+            s.logScale = true;
+        } else if (!(word.size() == 5 && StartsWithNoCase(word, "false"))) {
+            return {std::nullopt, text::kScriptLogScaleInvalid};
+        }
+    }
+    if (doiFile) {
+        auto q = Quoted(*doiFile);
+        if (!q) {
+            return {std::nullopt, std::string(text::kDoiFileInvalid) + "DoiFile"};
+        }
+        s.doiFile = std::move(*q);
     }
     return {std::move(s), {}};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "surfer/SurferScripts.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +21,15 @@ struct ScripterScript {
     std::string xTitle;                      // Axes(1)
     std::string title;                       // Axes(2): the image title
     std::string yTitle;                      // Axes(3)
+    // An inverted section's: the colours span the limits (cMin, cMax), on a logarithmic scale
+    // with LogScale; the colour bar's title; the depth-of-investigation line (DoiFile, a Surfer
+    // boundary file; none when empty).
+    std::optional<ColourLimits> colourLimits;
+    bool logScale = false;
+    std::string colourTitle;
+    std::string doiFile;
+
+    bool Inverted() const { return colourLimits.has_value(); }
 
     std::filesystem::path GridFile() const { return baseName + ".grd"; }
     std::filesystem::path PngFile() const { return baseName + ".png"; }
@@ -34,7 +45,9 @@ struct ScripterScriptRead {
 inline constexpr size_t kMaxScriptBytes = 1 << 20;
 
 // Reads a script from its bytes (GBK, CR LF or LF). It needs the data file; the advance kind is
-// recognised by its angle lines, which must then hold numbers. Any bytes give a result.
+// recognised by its angle lines, which must then hold numbers; an inverted section by its
+// colour limits, which must both be there and fit a logarithmic scale (0 < cMin < cMax). Any
+// bytes give a result.
 ScripterScriptRead ParseScripterScript(std::string_view bytes);
 ScripterScriptRead ReadScripterScript(const std::filesystem::path& file);
 

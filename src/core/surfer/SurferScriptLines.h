@@ -112,4 +112,58 @@ inline constexpr const char* kAdvanceTail[] = {
     "End Sub \r\n",
 };
 
+// The inverted section: the data gridded, the grid turned into log10 of the resistivity, bands
+// between the colour limits on that scale, the depth-of-investigation line laid over it. The
+// places to fill: InFile, DoiFile (%s), cMin, cMax (%.9g). The fan puts the lines of the
+// advance script that mask its rim (from "Dim xmax") between the head and the tail.
+inline constexpr const char* kInvertedHead[] = {
+    "Sub Main \r\n",
+    "Dim SurferApp, Plot, ContourMapFrame, ContourMap, BaseMapFrame As Object \r\n",
+    "Dim InFile, GridFile, DoiFile, BaseName As String \r\n",
+    "Dim cMin, cMax As Double \r\n",
+    "Dim LogScale As Boolean \r\n",
+    "Set SurferApp = CreateObject(\"Surfer.Application\") \r\n",
+    "SurferApp.Visible = True \r\n",
+    "InFile = \"%s\" \r\n",
+    "If InFile = \"\" Then End \r\n",
+    "DoiFile = \"%s\" \r\n",
+    "cMin = %.9g \r\n",
+    "cMax = %.9g \r\n",
+    "LogScale = True \r\n",
+    "BaseName = InFile \r\n",
+    "ExtStart = InStrRev(InFile,\".\") \r\n",
+    "If ExtStart > 1 Then BaseName = Left(InFile,ExtStart-1) \r\n",
+    "GridFile = BaseName + \".grd\" \r\n",
+    "SurferApp.GridData DataFile:=InFile, Algorithm:=srfKriging,DupMethod:=srfDupNone, "
+    "ShowReport:=False, OutGrid:=GridFile \r\n",
+    "If LogScale Then SurferApp.GridMath Function:=\"C = log10(A)\", InGridA:=GridFile, "
+    "OutGridC:=GridFile, ShowReport:=False \r\n",
+    "If LogScale Then cMin = Log(cMin)/Log(10): cMax = Log(cMax)/Log(10) \r\n",
+    "Set Plot = SurferApp.Documents.Add(srfDocPlot) \r\n",
+    "Set ContourMapFrame = Plot.Shapes.AddContourMap(GridFile) \r\n",
+    "Set ContourMap = ContourMapFrame.Overlays(1) \r\n",
+    "ContourMap.FillContours = True \r\n",
+};
+
+inline constexpr const char* kInvertedTail[] = {
+    "ContourMap.SetSimpleLevels(Min:=cMin, Max:=cMax, Interval:=(cMax-cMin)/16) \r\n",
+    "ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") "
+    "\r\n",
+    "ContourMap.FillForegroundColorMap.SetDataLimits(DataMin:=cMin, DataMax:=cMax) \r\n",
+    "ContourMap.ApplyFillToLevels(FirstIndex:=1, NumberToSet:=1, NumberToSkip:=0) \r\n",
+    "ContourMap.ShowColorScale = True \r\n",
+    "ContourMap.ColorScale.Title = \"电阻率(Ω·m)\" \r\n",
+    "ContourMapFrame.Axes(1).Title = \"横向距离/m\" \r\n",
+    "ContourMapFrame.Axes(2).Title = \"反演电阻率断面图\" \r\n",
+    "ContourMapFrame.Axes(2).ShowLabels = True \r\n",
+    "ContourMapFrame.Axes(3).Title = \"%s\" \r\n",
+    "If DoiFile <> \"\" Then \r\n",
+    "Set BaseMapFrame = Plot.Shapes.AddBaseMap(ImportFileName:=DoiFile) \r\n",
+    "Plot.Shapes.SelectAll \r\n",
+    "Plot.Selection.OverlayMaps \r\n",
+    "End If \r\n",
+    "Plot.SaveAs(BaseName + \".srf\") \r\n",
+    "End Sub \r\n",
+};
+
 } // namespace orvex::scripts

@@ -8,6 +8,7 @@
 #include "services/UiServices.h"
 #include "surfer/SurferScriptLines.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,59 @@ std::string AdvanceScript(const std::string& sectionFile, float fanStartAngle, f
         } else {
             text += line;
         }
+    }
+    return text;
+}
+
+std::string ColourLimitsProblem(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max)) {
+        return text::kColourLimitsNotNumbers;
+    }
+    if (!(min > 0.0) || !(max > 0.0)) {
+        return text::kColourLimitsNotPositive;
+    }
+    if (!(min < max)) {
+        return text::kColourLimitsOrder;
+    }
+    return {};
+}
+
+std::string InvertedSectionScript(const std::string& sectionFile, const std::string& doiFile,
+                                  ColourLimits limits, std::optional<FanAngles> fan) {
+    std::string text;
+    int strings = 0, numbers = 0;
+    for (const char* line : scripts::kInvertedHead) {
+        const std::string l(line);
+        if (l.find("%s") != std::string::npos) {
+            text += Filled(line, strings++ == 0 ? sectionFile : doiFile);
+        } else if (l.find("%.9g") != std::string::npos) {
+            text += Filled(line, numbers++ == 0 ? limits.min : limits.max);
+        } else {
+            text += l;
+        }
+    }
+    if (fan) {
+        // The advance script's masks of the fan's rim, up to where it colours the map.
+        bool masking = false;
+        int angle = 0;
+        for (const char* line : scripts::kAdvanceTail) {
+            const std::string l(line);
+            masking = masking || l.rfind("Dim xmax", 0) == 0;
+            if (l.rfind("ContourMap.ShowColorScale", 0) == 0) {
+                break;
+            }
+            if (!masking) {
+                continue;
+            }
+            text += l.find("%.0f") != std::string::npos
+                        ? Filled(line, static_cast<double>(angle++ == 0 ? fan->start : fan->end))
+                        : l;
+        }
+    }
+    for (const char* line : scripts::kInvertedTail) {
+        text += std::string(line).find("%s") != std::string::npos
+                    ? Filled(line, std::string(fan ? "超前深度/m" : "垂直深度/m"))
+                    : line;
     }
     return text;
 }

@@ -18,6 +18,28 @@ std::filesystem::path TempScriptPath(const std::filesystem::path& dataFolder);
 std::string RoofFloorScript(const std::string& sectionFile);
 std::string AdvanceScript(const std::string& sectionFile, float fanStartAngle, float fanEndAngle);
 
+// The resistivities the colours of an inverted section span, ohm-m.
+struct ColourLimits {
+    double min = 0.0;
+    double max = 0.0;
+};
+
+// Why limits cannot colour a logarithmic scale (not numbers, 0 or below, the lower not below
+// the upper), or empty when they can.
+std::string ColourLimitsProblem(double min, double max);
+
+// The fan's start and end angles, degrees, as the advance script takes them.
+struct FanAngles {
+    float start = 0.0f;
+    float end = 0.0f;
+};
+
+// The inverted section's script: the data in ohm-m gridded and drawn on a logarithmic colour
+// scale between the limits, the depth-of-investigation line (a Surfer boundary file; none when
+// empty) laid over it; with fan angles, masked to the advance fan as the advance script does.
+std::string InvertedSectionScript(const std::string& sectionFile, const std::string& doiFile,
+                                  ColourLimits limits, std::optional<FanAngles> fan = std::nullopt);
+
 // Why a file path cannot go into a script (a double quote or a line end would end its string,
 // a character GBK cannot encode would name another file), or empty when it can.
 std::string ScriptPathProblem(const std::string& path);
