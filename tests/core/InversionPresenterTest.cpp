@@ -37,9 +37,9 @@ TEST(InversionChoices, TheTextsBecomeTheChoicesOrAreRefusedWithTheReason) {
         {{false, "25", "abc", false, true, "", ""}, "Enter a number."},
         {{false, "25", "0", false, true, "", ""}, "横向约束必须大于0（不约束请选择单点反演）"},
         {{false, "25", "0.3", false, false, "1", "x"}, "Enter a number."},
-        {{false, "25", "0.3", false, false, "0", "100"}, "色标的最小值和最大值必须大于0"},
-        {{false, "25", "0.3", false, false, "100", "100"}, "色标的最小值必须小于最大值"},
-        {{false, "25", "0.3", false, false, "200", "100"}, "色标的最小值必须小于最大值"},
+        {{false, "25", "0.3", false, false, "0", "100"}, "色标范围必须大于0（对数色标）"},
+        {{false, "25", "0.3", false, false, "100", "100"}, "色标下限必须小于上限"},
+        {{false, "25", "0.3", false, false, "200", "100"}, "色标下限必须小于上限"},
     };
     for (const auto& c : cases) {
         FakeUi ui;

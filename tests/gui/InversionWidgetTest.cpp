@@ -7,6 +7,7 @@
 #include "dialogs/InversionResultWindow.h"
 #include "dialogs/PreprocessDialog.h"
 #include "document/ProjectDocument.h"
+#include "formats/AppSettings.h"
 #include "physics/LayeredEarth.h"
 #include "simulation/SurveySimulator.h"
 
@@ -60,11 +61,13 @@ class InversionWidgetTest : public QObject {
     std::unique_ptr<test::FakeUi> ui_;
     std::unique_ptr<ProjectDocument> doc_;
     std::filesystem::path settings_;
+    std::string surfer_; // the program's Surfer path
 
     std::unique_ptr<PreprocessDialog> OpenDialog() {
         // Twelve gates, where the simulated slab shows.
-        auto dialog = std::make_unique<PreprocessDialog>(*doc_, *ui_, GateSettings{10, 1500, 12},
-                                                         doc_->sampleInterval, nullptr, settings_);
+        auto dialog =
+            std::make_unique<PreprocessDialog>(*doc_, *ui_, GateSettings{10, 1500, 12},
+                                               doc_->sampleInterval, nullptr, settings_, &surfer_);
         dialog->show();
         return dialog;
     }
@@ -85,6 +88,7 @@ private slots:
         QVERIFY(WriteSimulatedProject(*dir_ / "slab.prj", store, o).empty());
         settings_ = *dir_ / "settings";
         std::filesystem::create_directories(settings_);
+        QVERIFY(SaveSettings(settings_, AppSettings{}, ORVEX_SURFER));
         ui_ = std::make_unique<test::FakeUi>();
         doc_ = std::make_unique<ProjectDocument>(*ui_);
         QCOMPARE(doc_->OpenProjectFile(*dir_ / "slab.prj"), JobResult::Done);
@@ -119,7 +123,7 @@ private slots:
         QCOMPARE(ui_->fileRequests.size(), size_t{1});
         QVERIFY(ui_->fileRequests[0].initialName.find("slab_线0001_反演_10_1500.dat") !=
                 std::string::npos);
-        QCOMPARE(ui_->MessageTexts(), std::vector<std::string>{"色标的最小值必须小于最大值"});
+        QCOMPARE(ui_->MessageTexts(), std::vector<std::string>{"色标下限必须小于上限"});
         QCOMPARE(ui_->progress.size(), windows);
         QVERIFY(dialog->findChildren<InversionResultWindow*>().isEmpty());
         QCOMPARE(FilesIn(dir_->path()), before);
@@ -166,6 +170,13 @@ private slots:
         QCOMPARE(windows.size(), 1);
         InversionResultWindow& result = *windows[0];
         QVERIFY(result.isVisible());
+        // The section, its depth of investigation and what the renderer made of them, side by
+        // side; the window shows the picture.
+        for (const char* made :
+             {"inverted.dat", "inverted_doi.bln", "inverted.grd", "inverted.png", "inverted.svg"}) {
+            QVERIFY2(std::filesystem::exists(*dir_ / made), made);
+        }
+        QVERIFY(result.pictureLoaded());
         QTableWidget& table = result.pointTable();
         QCOMPARE(table.rowCount(), kPoints);
         for (int r = 0; r < kPoints; ++r) {

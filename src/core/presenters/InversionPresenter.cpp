@@ -4,6 +4,7 @@
 #include "presenters/DialogValue.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
+#include "surfer/SurferScripts.h"
 #include "survey/SurveyStore.h"
 
 #include <algorithm>
@@ -82,12 +83,8 @@ std::optional<InversionChoices> TakeInversionChoices(const InversionChoiceTexts&
             Refuse(ui, text::kEnterNumber);
             return std::nullopt;
         }
-        if (!(*low > 0.0) || !(*high > 0.0)) {
-            Refuse(ui, text::kInversionColourNotPositive);
-            return std::nullopt;
-        }
-        if (!(*low < *high)) {
-            Refuse(ui, text::kInversionColourOrder);
+        if (const std::string problem = ColourLimitsProblem(*low, *high); !problem.empty()) {
+            Refuse(ui, problem.c_str());
             return std::nullopt;
         }
         c.colourMin = *low;

@@ -47,9 +47,9 @@ InversionChoiceTexts ShownInversionChoices(const InversionChoices& choices);
 
 // The typed choices, or none after telling the user why not: a field that is not a number
 // ("Enter an integer." / "Enter a number."), layers outside 2..200, a tie of 0 or less (unless
-// each point is inverted alone), fixed colour limits of 0 or less or a minimum not below the
-// maximum. Fields that are not used (the tie of single points, automatic colours' limits) are
-// not checked.
+// each point is inverted alone), fixed colour limits a logarithmic scale cannot take
+// (ColourLimitsProblem: 0 or less, the minimum not below the maximum). Fields that are not used
+// (the tie of single points, automatic colours' limits) are not checked.
 std::optional<InversionChoices> TakeInversionChoices(const InversionChoiceTexts& texts,
                                                      UiServices& ui);
 

@@ -5,6 +5,7 @@
 #include "gates/GateStatistics.h"
 #include "gates/GateTimes.h"
 #include "gates/LineGates.h"
+#include "inversion/LineInversion.h"
 #include "presenters/DialogValue.h"
 #include "presenters/ProfileSettingsPresenter.h"
 #include "services/Messages.h"
@@ -24,14 +25,6 @@ std::string Label(const char* format, int32_t number) {
     char text[48];
     std::snprintf(text, sizeof text, format, number);
     return text;
-}
-
-// "<project>_线%04d_反演_<start>_<end>.dat"
-std::string InvertedSectionFileName(const std::string& projectName, int32_t lineNumber,
-                                    int32_t start, int32_t end) {
-    char text[96];
-    std::snprintf(text, sizeof text, "_线%04d_反演_%d_%d.dat", lineNumber, start, end);
-    return projectName + text;
 }
 
 constexpr int kCurveSeries = 0;
@@ -561,13 +554,22 @@ bool PreprocessPresenter::Invert(SectionDialogs& dialogs) {
         return false;
     }
     const auto file = AskSectionFile(
-        InvertedSectionFileName(ProjectName(), line_->lineNumber, settings_.start, TypedGateEnd()));
+        InvertedFileName(ProjectName(), line_->lineNumber, settings_.start, TypedGateEnd()));
     if (!file) {
         return false;
     }
     const std::optional<InversionRequest> request = dialogs.AskInversion(*file);
     if (!request) {
         return false;
+    }
+    // A path the script cannot hold is refused before the run, with nothing written.
+    const std::string sectionFile = request->section.sectionFile;
+    const std::string doiFile = DepthOfInvestigationFileName(sectionFile);
+    for (const std::string& written : {sectionFile, doiFile}) {
+        if (const std::string problem = ScriptPathProblem(written); !problem.empty()) {
+            ui_.ShowMessage(problem, text::kPreprocessCaption, MessageButtons::Ok);
+            return false;
+        }
     }
     const LoopGeometry loops = LoopsOf(request->section);
     InversionJob job;
@@ -588,8 +590,42 @@ bool PreprocessPresenter::Invert(SectionDialogs& dialogs) {
     if (outcome->code != ResultCode::Done) {
         return false;
     }
-    dialogs.ShowInversion(outcome, "");
+    std::string image;
+    DrawInvertedSection(*outcome, *request, image);
+    dialogs.ShowInversion(outcome, image);
     return true;
+}
+
+bool PreprocessPresenter::DrawInvertedSection(const InversionOutcome& outcome,
+                                              const InversionRequest& request, std::string& image) {
+    image.clear();
+    const std::string& sectionFile = request.section.sectionFile;
+    const double spacing = request.section.pointSpacing;
+    const Result section = WriteInvertedSection(sectionFile, outcome.inversion, spacing);
+    if (section.code != ResultCode::Done) {
+        // A file of numbers that are not numbers helps nobody: nothing is drawn.
+        ui_.ShowMessage(section.code == ResultCode::Refused ? section.detail
+                                                            : text::kSectionFileFailed,
+                        text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    // Without its line the section is still drawn, its depth of investigation unmarked.
+    std::string doiFile = DepthOfInvestigationFileName(sectionFile);
+    const Result doi = WriteDepthOfInvestigationLine(doiFile, outcome.inversion, spacing);
+    if (doi.code != ResultCode::Done) {
+        ui_.ShowMessage(doi.code == ResultCode::Refused ? doi.detail : text::kSectionFileFailed,
+                        text::kPreprocessCaption, MessageButtons::Ok);
+        doiFile.clear();
+    }
+    const std::optional<ColourLimits> limits =
+        request.choices.automaticColours
+            ? InvertedColourLimits(outcome.inversion)
+            : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax});
+    if (!limits) {
+        ui_.ShowMessage(text::kNoInvertedModel, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    return RenderSection(InvertedSectionScript(sectionFile, doiFile, *limits), sectionFile, image);
 }
 
 void PreprocessPresenter::BrowseSurfer() {

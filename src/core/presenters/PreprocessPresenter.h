@@ -189,6 +189,11 @@ private:
     SectionInput Input() const;
     // Asks where to write a section; none when the user cancelled.
     std::optional<std::string> AskSectionFile(const std::string& defaultName);
+    // The inverted section's data file, its depth-of-investigation line and its script, and the
+    // renderer run on them; `image` is the picture drawn, empty for none. False (after the
+    // message) when there is nothing to draw.
+    bool DrawInvertedSection(const InversionOutcome& outcome, const InversionRequest& request,
+                             std::string& image);
     // Writes the script and runs Scripter on it; `image` is the picture it drew of the section,
     // empty for none. False (after the message) when the script could not be written.
     bool RenderSection(const std::string& script, const std::string& sectionFile,

@@ -156,8 +156,6 @@ inline constexpr const char* kInversionNoGates =
 inline constexpr const char* kInversionLayersRange = "层数必须在2到200之间";
 inline constexpr const char* kInversionLateralNotPositive =
     "横向约束必须大于0（不约束请选择单点反演）";
-inline constexpr const char* kInversionColourNotPositive = "色标的最小值和最大值必须大于0";
-inline constexpr const char* kInversionColourOrder = "色标的最小值必须小于最大值";
 inline constexpr const char* kInversionModelHeader = "反演模型 [线号%04d 点号%04d]";
 inline constexpr const char* kInversionNoModel = "反演模型 [线号%04d 点号%04d] 无可用数据";
 inline constexpr const char* kDepthTitle = "深度(m)";
