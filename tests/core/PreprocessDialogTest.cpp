@@ -1222,5 +1222,20 @@ TEST_F(PreprocessDialogTest, TheInversionTakesTheGateValuesAsEditedByHand) {
     EXPECT_FALSE(dialog->Inverting());
 }
 
+// A section path the script cannot hold is refused before the run: no window, nothing written.
+TEST_F(PreprocessDialogTest, AnInversionToAPathTheScriptCannotHoldIsRefusedBeforeItRuns) {
+    Open(kSettings);
+    InversionDialogs dialogs;
+    const std::string file = (dir / "say \"no\".dat").string();
+    ui.files.push_back(file);
+    const size_t windows = ui.progress.size();
+    EXPECT_FALSE(dialog->Invert(dialogs));
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{std::string(text::kScriptPathRefused) + file});
+    EXPECT_EQ(ui.progress.size(), windows);
+    EXPECT_FALSE(dialogs.outcome);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 } // namespace
 } // namespace orvex
