@@ -666,38 +666,6 @@ std::optional<ColourLimits> FixedColourLimits(const Arguments& args) {
     return limits;
 }
 
-// Writes an inverted line's section file, its depth-of-investigation line, its script, and runs
-// the renderer on it; lists the files on `made`. False when the renderer failed (it said why).
-bool RenderInvertedSection(const LineInversion& inversion, int lineNumber,
-                           const std::string& sectionFile, SectionSettings* fan, double spacing,
-                           std::optional<ColourLimits> limits, const std::filesystem::path& script,
-                           ConsoleUi& ui, std::ostream& made) {
-    const std::string doiFile = DepthOfInvestigationFileName(sectionFile);
-    const Result doi = fan ? WriteFanDepthOfInvestigationLine(doiFile, inversion, *fan)
-                           : WriteDepthOfInvestigationLine(doiFile, inversion, spacing);
-    if (doi.code == ResultCode::Refused) {
-        throw ValueError("line " + std::to_string(lineNumber) + ": " + doi.detail);
-    }
-    if (doi.code == ResultCode::Failed) {
-        throw ProjectError("cannot write " + doiFile);
-    }
-    if (!limits) {
-        limits = InvertedColourLimits(inversion);
-    }
-    if (!limits) {
-        throw ValueError("line " + std::to_string(lineNumber) + ": " + text::kNoInvertedModel);
-    }
-    const std::optional<FanAngles> angles =
-        fan ? std::optional<FanAngles>(FanAngles{fan->fanStartAngle, fan->fanEndAngle})
-            : std::nullopt;
-    made << doiFile << "\n";
-    if (!WriteScript(script, InvertedSectionScript(sectionFile, doiFile, *limits, angles), ui)) {
-        throw ProjectError(text::kScriptWriteFailed);
-    }
-    made << script.string() << "\n";
-    return RenderSection(script, sectionFile, ui, made);
-}
-
 // Smooth inversion of a line's soundings: the model CSV, each point's misfit, the section.
 int Invert(const Arguments& args, ConsoleUi& ui) {
     const std::string path = args.Positional("PROJECT.prj");
@@ -749,6 +717,7 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
     // The files made are listed where the CSV is not.
     std::ostream& made = output ? std::cout : std::cerr;
     std::string csv, misfits;
+    bool renderFailed = false;
     for (size_t l = 0; l < lines.size(); ++l) {
         const int number = lines[l]->lineNumber;
         // Named in full: the renderer reads the script from its own folder.
@@ -781,7 +750,29 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
                        std::to_string(inversion.pointNumbers[p]) + " misfit " +
                        (point.logResistivity.empty() ? "none" : Number(point.misfit)) + "\n";
         }
-        if (!sectionFile.empty()) {
+        if (render) {
+            const InvertedSectionFiles files = WriteInvertedSectionFiles(
+                sectionFile, inversion, spacing, fan ? &fanSettings : nullptr, limits);
+            if (files.result.code == ResultCode::Refused) {
+                throw ValueError("line " + std::to_string(number) + ": " + files.result.detail);
+            }
+            if (files.result.code != ResultCode::Done) {
+                throw ProjectError("cannot write " + files.result.detail);
+            }
+            made << sectionFile << "\n" << files.doiFile << "\n";
+            // The model and the misfits inverted so far are still written when the drawing
+            // fails.
+            const std::filesystem::path script = TempScriptPath(where.DataFolder());
+            if (!WriteScript(script, files.scriptText, ui)) {
+                renderFailed = true;
+                break;
+            }
+            made << script.string() << "\n";
+            if (!RenderSection(script, sectionFile, ui, made)) {
+                renderFailed = true;
+                break;
+            }
+        } else if (!sectionFile.empty()) {
             const Result written =
                 fan ? WriteInvertedFanSection(sectionFile, inversion, fanSettings)
                     : WriteInvertedSection(sectionFile, inversion, spacing);
@@ -790,14 +781,6 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
             }
             if (written.code != ResultCode::Done) {
                 throw ProjectError("cannot write " + sectionFile + " " + written.detail);
-            }
-            if (render) {
-                made << sectionFile << "\n";
-                if (!RenderInvertedSection(inversion, number, sectionFile,
-                                           fan ? &fanSettings : nullptr, spacing, limits,
-                                           TempScriptPath(where.DataFolder()), ui, made)) {
-                    return 1;
-                }
             }
         }
     }
@@ -812,7 +795,7 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
         std::cout << csv;
         std::cerr << misfits;
     }
-    return 0;
+    return renderFailed ? 1 : 0;
 }
 
 int Section(const Arguments& args, ConsoleUi& ui) {

@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 #include "TempDir.h"
+#include "formats/AppSettings.h"
 #include "platform/Gbk.h"
 #include "surfer/SurferScripts.h"
 
@@ -194,6 +195,28 @@ TEST(CliInvert, RendersTheSectionInOhmMetresAlongTheLineAndInTheFan) {
         EXPECT_TRUE(fs::exists(made)) << made;
         EXPECT_NE(run.out.find(made + "\n"), std::string::npos) << run.out;
     }
+}
+
+TEST(CliInvert, ARenderingThatFailsIsAFailureButTheModelIsWritten) {
+    TempDir dir;
+    const std::string project = (dir / "p.prj").string();
+    ASSERT_EQ(RunOrvexCli({"simulate", project, "--lines", "1", "--points", "3"}).status, 0);
+    // The settings name a Surfer without its Scripter.
+    const fs::path work = dir / "work", surfer = dir / "surfer" / "Surfer";
+    fs::create_directories(surfer.parent_path());
+    fs::create_directories(work);
+    test::WriteBytes(surfer, {'s'});
+    ASSERT_TRUE(SaveSettings(work, AppSettings{}, surfer.string()));
+    const std::string model = (dir / "m.csv").string();
+    const auto run =
+        RunOrvexCli({"invert", project, "--line", "1", "--gate-start", "10", "--gate-end", "1500",
+                     "--gate-count", "10", "--layers", "8", "--render", "-o", model},
+                    work);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Surfer软件路径设置错误，或损坏"), std::string::npos) << run.err;
+    EXPECT_EQ(test::TextOf(model).rfind("point,top_m,bottom_m,rho_ohmm,above_doi\n", 0), 0u);
+    EXPECT_NE(run.out.find("line 1 point 3 misfit "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(".png"), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "inversion/LineInversion.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
+#include "surfer/SurferScripts.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,51 @@ TEST(InvertedSection, ColourLimitsAreThe3rdAnd97thPercentilesOfTheResistivities)
 
     inversion.inverted.points = {InvertedPoint{}};
     EXPECT_FALSE(InvertedColourLimits(inversion));
+}
+
+TEST(InvertedSection, TheFilesOfADrawingAndTheScriptThatDrawsThem) {
+    const TempDir dir;
+    const LineInversion inversion = ThreePoints();
+    const std::string line = (dir / "l.dat").string();
+    InvertedSectionFiles files = WriteInvertedSectionFiles(line, inversion, 5.0, nullptr);
+    ASSERT_EQ(files.result.code, ResultCode::Done) << files.result.detail;
+    EXPECT_EQ(files.doiFile, (dir / "l_doi.bln").string());
+    EXPECT_EQ(TextOf(files.doiFile), "2,0\r\n0.0000,-9.0000\r\n10.0000,-12.5000\r\n");
+    EXPECT_TRUE(fs::exists(line));
+    EXPECT_EQ(files.scriptText,
+              InvertedSectionScript(line, files.doiFile, *InvertedColourLimits(inversion)));
+
+    SectionSettings fan;
+    fan.angleSelected[3] = fan.angleSelected[9] = fan.angleSelected[11] = true;
+    const std::string fanFile = (dir / "f.dat").string();
+    files = WriteInvertedSectionFiles(fanFile, inversion, 5.0, &fan, ColourLimits{5, 500});
+    ASSERT_EQ(files.result.code, ResultCode::Done) << files.result.detail;
+    EXPECT_EQ(files.scriptText,
+              InvertedSectionScript(fanFile, files.doiFile, {5, 500}, FanAngles{135, 15}));
+
+    // Refused before anything is written.
+    LineInversion none = ThreePoints();
+    none.inverted.points = {InvertedPoint{}, InvertedPoint{}};
+    const struct {
+        std::string file;
+        const LineInversion& inversion;
+        std::optional<ColourLimits> limits;
+        std::string message;
+    } refused[] = {
+        {(dir / "a\"b.dat").string(), inversion, std::nullopt,
+         text::kScriptPathRefused + (dir / "a\"b.dat").string()},
+        {(dir / "r.dat").string(), inversion, ColourLimits{0, 10}, text::kColourLimitsNotPositive},
+        {(dir / "r.dat").string(), inversion, ColourLimits{10, 10}, text::kColourLimitsOrder},
+        {(dir / "r.dat").string(), none, std::nullopt, text::kNoInvertedModel},
+    };
+    const auto before = test::Snapshot(dir.path());
+    for (const auto& c : refused) {
+        files = WriteInvertedSectionFiles(c.file, c.inversion, 5.0, nullptr, c.limits);
+        EXPECT_EQ(files.result.code, ResultCode::Refused) << c.message;
+        EXPECT_EQ(files.result.detail, c.message);
+        EXPECT_EQ(files.scriptText, "");
+        EXPECT_EQ(test::Snapshot(dir.path()), before) << c.message;
+    }
 }
 
 TEST(InvertedSection, FileNames) {

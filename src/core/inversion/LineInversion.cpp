@@ -228,4 +228,45 @@ std::optional<ColourLimits> InvertedColourLimits(const LineInversion& inversion)
     return limits;
 }
 
+InvertedSectionFiles WriteInvertedSectionFiles(const std::string& sectionFile,
+                                               const LineInversion& inversion, double spacing,
+                                               SectionSettings* fan,
+                                               std::optional<ColourLimits> limits) {
+    InvertedSectionFiles files;
+    files.doiFile = DepthOfInvestigationFileName(sectionFile);
+    for (const std::string& file : {sectionFile, files.doiFile}) {
+        if (std::string problem = ScriptPathProblem(file); !problem.empty()) {
+            files.result = {ResultCode::Refused, problem};
+            return files;
+        }
+    }
+    if (limits) {
+        if (std::string problem = ColourLimitsProblem(limits->min, limits->max); !problem.empty()) {
+            files.result = {ResultCode::Refused, problem};
+            return files;
+        }
+    } else {
+        limits = InvertedColourLimits(inversion);
+    }
+    if (!limits) {
+        files.result = {ResultCode::Refused, text::kNoInvertedModel};
+        return files;
+    }
+    files.result = fan ? WriteInvertedFanSection(sectionFile, inversion, *fan)
+                       : WriteInvertedSection(sectionFile, inversion, spacing);
+    if (files.result.code != ResultCode::Done) {
+        return files;
+    }
+    files.result = fan ? WriteFanDepthOfInvestigationLine(files.doiFile, inversion, *fan)
+                       : WriteDepthOfInvestigationLine(files.doiFile, inversion, spacing);
+    if (files.result.code != ResultCode::Done) {
+        return files;
+    }
+    const std::optional<FanAngles> angles =
+        fan ? std::optional<FanAngles>(FanAngles{fan->fanStartAngle, fan->fanEndAngle})
+            : std::nullopt;
+    files.scriptText = InvertedSectionScript(sectionFile, files.doiFile, *limits, angles);
+    return files;
+}
+
 } // namespace orvex

@@ -69,4 +69,21 @@ Result WriteFanDepthOfInvestigationLine(const std::string& file, const LineInver
 // values), spread to a factor of 2 around them when they are equal; none without a model.
 std::optional<ColourLimits> InvertedColourLimits(const LineInversion& inversion);
 
+// The files an inverted line is drawn from, and the script that draws them.
+struct InvertedSectionFiles {
+    Result result;          // Refused (with the reason) or Failed (with the file) stops here
+    std::string doiFile;    // the depth-of-investigation line beside the section file
+    std::string scriptText; // for WriteScript, then RunScripter
+};
+
+// Writes the section file (along the line, `spacing` metres between points, or in the fan of
+// `fan`, whose angles it sets) and its depth-of-investigation line, and makes the script that
+// draws them between `limits` (the data's own, InvertedColourLimits, when none). Refuses paths
+// the script cannot hold and limits that cannot colour a logarithmic scale before writing
+// anything.
+InvertedSectionFiles WriteInvertedSectionFiles(const std::string& sectionFile,
+                                               const LineInversion& inversion, double spacing,
+                                               SectionSettings* fan,
+                                               std::optional<ColourLimits> limits = std::nullopt);
+
 } // namespace orvex

@@ -137,7 +137,7 @@ inline constexpr const char* kInvertedHead[] = {
     "SurferApp.GridData DataFile:=InFile, Algorithm:=srfKriging,DupMethod:=srfDupNone, "
     "ShowReport:=False, OutGrid:=GridFile \r\n",
     "If LogScale Then SurferApp.GridMath Function:=\"C = log10(A)\", InGridA:=GridFile, "
-    "OutGridC:=GridFile, ShowReport:=False \r\n",
+    "OutGridC:=GridFile \r\n",
     "If LogScale Then cMin = Log(cMin)/Log(10): cMax = Log(cMax)/Log(10) \r\n",
     "Set Plot = SurferApp.Documents.Add(srfDocPlot) \r\n",
     "Set ContourMapFrame = Plot.Shapes.AddContourMap(GridFile) \r\n",
@@ -147,8 +147,8 @@ inline constexpr const char* kInvertedHead[] = {
 
 inline constexpr const char* kInvertedTail[] = {
     "ContourMap.SetSimpleLevels(Min:=cMin, Max:=cMax, Interval:=(cMax-cMin)/16) \r\n",
-    "ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") "
-    "\r\n",
+    ("ContourMap.FillForegroundColorMap.LoadFile(SurferApp.Path + \"\\ColorScales\\Rainbow.clr\") "
+     "\r\n"),
     "ContourMap.FillForegroundColorMap.SetDataLimits(DataMin:=cMin, DataMax:=cMax) \r\n",
     "ContourMap.ApplyFillToLevels(FirstIndex:=1, NumberToSet:=1, NumberToSkip:=0) \r\n",
     "ContourMap.ShowColorScale = True \r\n",
