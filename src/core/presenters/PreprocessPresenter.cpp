@@ -600,32 +600,20 @@ bool PreprocessPresenter::DrawInvertedSection(const InversionOutcome& outcome,
                                               const InversionRequest& request, std::string& image) {
     image.clear();
     const std::string& sectionFile = request.section.sectionFile;
-    const double spacing = request.section.pointSpacing;
-    const Result section = WriteInvertedSection(sectionFile, outcome.inversion, spacing);
-    if (section.code != ResultCode::Done) {
-        // A file of numbers that are not numbers helps nobody: nothing is drawn.
-        ui_.ShowMessage(section.code == ResultCode::Refused ? section.detail
-                                                            : text::kSectionFileFailed,
-                        text::kPreprocessCaption, MessageButtons::Ok);
-        return false;
-    }
-    // Without its line the section is still drawn, its depth of investigation unmarked.
-    std::string doiFile = DepthOfInvestigationFileName(sectionFile);
-    const Result doi = WriteDepthOfInvestigationLine(doiFile, outcome.inversion, spacing);
-    if (doi.code != ResultCode::Done) {
-        ui_.ShowMessage(doi.code == ResultCode::Refused ? doi.detail : text::kSectionFileFailed,
-                        text::kPreprocessCaption, MessageButtons::Ok);
-        doiFile.clear();
-    }
     const std::optional<ColourLimits> limits =
         request.choices.automaticColours
-            ? InvertedColourLimits(outcome.inversion)
+            ? std::nullopt
             : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax});
-    if (!limits) {
-        ui_.ShowMessage(text::kNoInvertedModel, text::kPreprocessCaption, MessageButtons::Ok);
+    const InvertedSectionFiles files = WriteInvertedSectionFiles(
+        sectionFile, outcome.inversion, request.section.pointSpacing, nullptr, limits);
+    if (files.result.code != ResultCode::Done) {
+        // A file of numbers that are not numbers helps nobody: nothing is drawn.
+        ui_.ShowMessage(files.result.code == ResultCode::Refused ? files.result.detail
+                                                                 : text::kSectionFileFailed,
+                        text::kPreprocessCaption, MessageButtons::Ok);
         return false;
     }
-    return RenderSection(InvertedSectionScript(sectionFile, doiFile, *limits), sectionFile, image);
+    return RenderSection(files.scriptText, sectionFile, image);
 }
 
 void PreprocessPresenter::BrowseSurfer() {
