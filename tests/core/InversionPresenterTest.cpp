@@ -64,6 +64,11 @@ TEST(InversionChoices, TheTextsBecomeTheChoicesOrAreRefusedWithTheReason) {
     EXPECT_FALSE(fixed->automaticColours);
     EXPECT_EQ(fixed->colourMin, 2.0);
     EXPECT_EQ(fixed->colourMax, 300.0);
+    EXPECT_FALSE(fixed->fan);
+    const auto fan = TakeInversionChoices({false, "25", "0.3", false, true, "", "", true}, ui);
+    ASSERT_TRUE(fan);
+    EXPECT_TRUE(fan->fan);
+    EXPECT_TRUE(ShownInversionChoices(*fan).fan);
     // Each point alone: no tie reaches the inversion.
     const auto single = TakeInversionChoices({false, "25", "0.5", true, true, "", ""}, ui);
     ASSERT_TRUE(single);

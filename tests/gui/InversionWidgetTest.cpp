@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+#include <fstream>
 #include <functional>
 
 using namespace orvex;
@@ -212,6 +213,45 @@ private slots:
         });
         ui_->files.push_back((*dir_ / "inverted.dat").string());
         dialog->invertButton().click();
+    }
+
+    // The section in the advance fan: a single direction is refused while the dialog is open,
+    // two make the fan, drawn as the line's section is.
+    void aFanRunDrawsTheFanOfTheDirectionsChecked() {
+        auto dialog = OpenDialog();
+        ui_->files.push_back((*dir_ / "fan.dat").string());
+        bool refused = false;
+        WhenTheSettingsOpen([&](InversionDialog& d) {
+            QVERIFY(!d.direction(6).isEnabled());
+            d.sectionCombo().setCurrentIndex(1);
+            QVERIFY(d.direction(6).isEnabled());
+            d.layersEdit().setText(QString::number(kLayers));
+            for (int k = 0; k < 13; ++k) {
+                d.direction(k).setChecked(k == 6);
+            }
+            d.accept();
+            refused = d.isVisible();
+            d.direction(7).setChecked(true);
+            d.accept();
+        });
+        dialog->invertButton().click();
+        QVERIFY(refused);
+        QCOMPARE(
+            ui_->MessageTexts(),
+            std::vector<std::string>{"超前探断面至少需要两个方向上的测点才能成图，请再选择方向"});
+        const auto windows = dialog->findChildren<InversionResultWindow*>();
+        QCOMPARE(windows.size(), 1);
+        for (const char* made : {"fan.dat", "fan_doi.bln", "fan.png"}) {
+            QVERIFY2(std::filesystem::exists(*dir_ / made), made);
+        }
+        QVERIFY(windows[0]->pictureLoaded());
+        // Two directions: the first two points, on the rays at 90 and 105 degrees.
+        std::ifstream rows(*dir_ / "fan.dat");
+        int count = 0;
+        for (double x, y, z; rows >> x >> y >> z; ++count) {
+            QVERIFY(y > 0.0 && z > 0.0);
+        }
+        QCOMPARE(count, 2 * kLayers);
     }
 };
 

@@ -42,8 +42,8 @@ constexpr std::chrono::milliseconds kPoll{20};
 } // namespace
 
 InversionChoiceTexts ShownInversionChoices(const InversionChoices& c) {
-    return {c.space == Space::Half, std::to_string(c.layers), Shown(c.lateral),  c.single,
-            c.automaticColours,     Shown(c.colourMin),       Shown(c.colourMax)};
+    return {c.space == Space::Half, std::to_string(c.layers), Shown(c.lateral),   c.single,
+            c.automaticColours,     Shown(c.colourMin),       Shown(c.colourMax), c.fan};
 }
 
 std::optional<InversionChoices> TakeInversionChoices(const InversionChoiceTexts& t,
@@ -52,6 +52,7 @@ std::optional<InversionChoices> TakeInversionChoices(const InversionChoiceTexts&
     c.space = t.halfSpace ? Space::Half : Space::Whole;
     c.single = t.single;
     c.automaticColours = t.automaticColours;
+    c.fan = t.fan;
     const auto layers = ParseDialogInteger(t.layers);
     if (!layers) {
         Refuse(ui, text::kEnterInteger);

@@ -22,6 +22,7 @@ struct InversionChoices {
     int layers = 25;
     double lateral = 0.3; // the tie between neighbouring points
     bool single = false;  // each point alone, untied
+    bool fan = false;     // the section in the advance fan of the selected directions
     bool automaticColours = true;
     double colourMin = 1.0;    // ohm-m, when the colours are not automatic
     double colourMax = 1000.0; // ohm-m
@@ -41,6 +42,7 @@ struct InversionChoiceTexts {
     bool single = false;
     bool automaticColours = true;
     std::string colourMin, colourMax;
+    bool fan = false;
 };
 
 InversionChoiceTexts ShownInversionChoices(const InversionChoices& choices);

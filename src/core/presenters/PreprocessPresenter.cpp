@@ -604,8 +604,10 @@ bool PreprocessPresenter::DrawInvertedSection(const InversionOutcome& outcome,
         request.choices.automaticColours
             ? std::nullopt
             : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax});
-    const InvertedSectionFiles files = WriteInvertedSectionFiles(
-        sectionFile, outcome.inversion, request.section.pointSpacing, nullptr, limits);
+    SectionSettings fan = request.section; // its fan angles are set as the fan is written
+    const InvertedSectionFiles files =
+        WriteInvertedSectionFiles(sectionFile, outcome.inversion, request.section.pointSpacing,
+                                  request.choices.fan ? &fan : nullptr, limits);
     if (files.result.code != ResultCode::Done) {
         // A file of numbers that are not numbers helps nobody: nothing is drawn.
         ui_.ShowMessage(files.result.code == ResultCode::Refused ? files.result.detail

@@ -41,7 +41,7 @@ public:
 };
 
 // What the inversion's settings dialog gives: the user's choices, the loops, the spacing of the
-// points and the section file.
+// points (along the line) or the directions (of the fan) and the section file.
 struct InversionRequest {
     InversionChoices choices;
     SectionSettings section;

@@ -1,5 +1,6 @@
 #include "dialogs/InversionDialog.h"
 
+#include "services/Messages.h"
 #include "services/UiServices.h"
 
 #include <QCheckBox>
@@ -84,18 +85,52 @@ InversionDialog::InversionDialog(UiServices& ui, const std::string& dataFile,
     connect(automatic_, &QCheckBox::toggled, this, limits);
 
     fields_ = std::make_unique<SectionFields>(this, grid, 6, true);
-    grid->addWidget(AddOkCancel(this), 13, 0, 1, 6);
+
+    // Along the line, the points at their spacing; in the fan, the points on the directions
+    // checked, one after the other, as the advance export lays them out.
+    grid->addWidget(new QLabel(tr("断面"), this), 12, 0);
+    section_ = new QComboBox(this);
+    section_->addItems({tr("顶底板"), tr("超前探")});
+    section_->setCurrentIndex(shown.fan ? 1 : 0);
+    grid->addWidget(section_, 12, 1);
+    auto* directions = new QGridLayout;
+    for (int k = 0; k < kFanDirections; ++k) {
+        auto* box = new QCheckBox(QString::number(FanDirectionDegrees(k)) + tr("度"), this);
+        box->setChecked(true);
+        directions->addWidget(box, k / 7, k % 7);
+        directions_[static_cast<size_t>(k)] = box;
+    }
+    grid->addLayout(directions, 13, 0, 1, 6);
+    auto inFan = [this](int kind) {
+        for (QCheckBox* box : directions_) {
+            box->setEnabled(kind == 1);
+        }
+    };
+    inFan(section_->currentIndex());
+    connect(section_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, inFan);
+    grid->addWidget(AddOkCancel(this), 14, 0, 1, 6);
 }
 
 void InversionDialog::accept() {
     const InversionChoiceTexts typed{
-        space_->currentIndex() == 1,     layers_->text().toStdString(),
-        lateral_->text().toStdString(),  single_->isChecked(),
-        automatic_->isChecked(),         colourMin_->text().toStdString(),
-        colourMax_->text().toStdString()};
+        space_->currentIndex() == 1,      layers_->text().toStdString(),
+        lateral_->text().toStdString(),   single_->isChecked(),
+        automatic_->isChecked(),          colourMin_->text().toStdString(),
+        colourMax_->text().toStdString(), section_->currentIndex() == 1};
     const std::optional<InversionChoices> choices = TakeInversionChoices(typed, ui_);
     if (!choices || !fields_->Take(ui_, request_.section)) {
         return;
+    }
+    for (size_t k = 0; k < directions_.size(); ++k) {
+        request_.section.angleSelected[k] = directions_[k]->isChecked();
+    }
+    // A fan that cannot be drawn is refused while the dialog is open, so that nothing typed is
+    // lost.
+    if (choices->fan) {
+        if (const std::string problem = DirectionProblem(request_.section); !problem.empty()) {
+            ui_.ShowMessage(problem, text::kPreprocessCaption, MessageButtons::Ok);
+            return;
+        }
     }
     request_.choices = *choices;
     request_.section.sectionFile = file_->text().toStdString();
@@ -121,6 +156,7 @@ InversionChoices InversionDialog::Remembered(const std::filesystem::path& folder
     }
     c.single = stored.value("single", c.single).toBool();
     c.automaticColours = stored.value("automaticColours", c.automaticColours).toBool();
+    c.fan = stored.value("section").toString() == "fan";
     const double low = stored.value("colourMin").toDouble(&ok);
     bool okHigh = false;
     const double high = stored.value("colourMax").toDouble(&okHigh);
@@ -142,6 +178,7 @@ void InversionDialog::Remember(const std::filesystem::path& folder, const Invers
     stored.setValue("lateral", c.lateral);
     stored.setValue("single", c.single);
     stored.setValue("automaticColours", c.automaticColours);
+    stored.setValue("section", c.fan ? "fan" : "line");
     stored.setValue("colourMin", c.colourMin);
     stored.setValue("colourMax", c.colourMax);
 }

@@ -4,6 +4,7 @@
 #include "presenters/PreprocessPresenter.h"
 
 #include <QDialog>
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -16,7 +17,8 @@ namespace orvex {
 class UiServices;
 
 // "反演": the section file, the rock behind the loop, the layers, the tie between neighbouring
-// points (or each point alone), the colour limits of the section and the loops. The choices
+// points (or each point alone), the colour limits of the section, the loops, and whether the
+// section lies along the line or in the advance fan of the directions checked. The choices
 // are checked by the core; the last accepted ones are kept in the program's settings.
 class InversionDialog : public QDialog {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
     QCheckBox& automaticColoursCheck() const { return *automatic_; }
     QLineEdit& colourMinEdit() const { return *colourMin_; }
     QLineEdit& colourMaxEdit() const { return *colourMax_; }
+    QComboBox& sectionCombo() const { return *section_; }
+    QCheckBox& direction(int k) const { return *directions_[static_cast<size_t>(k)]; }
 
     // The choices kept in "orvex.ini" of `folder` (the defaults where none are kept, or with
     // no folder), and keeping them there.
@@ -49,6 +53,8 @@ private:
     QCheckBox* automatic_;
     QLineEdit* colourMin_;
     QLineEdit* colourMax_;
+    QComboBox* section_;
+    std::array<QCheckBox*, kFanDirections> directions_{};
     std::unique_ptr<SectionFields> fields_;
     InversionRequest request_;
 };
