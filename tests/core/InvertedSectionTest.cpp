@@ -56,8 +56,8 @@ TEST(InvertedSection, TheDepthOfInvestigationLineIsABoundaryFileOfThePointsWithA
     const fs::path file = dir / "doi.bln";
     ASSERT_EQ(WriteDepthOfInvestigationLine(file.string(), ThreePoints(), 5.0).code,
               ResultCode::Done);
-    // The third point lies at 2 x 5 m, where WriteInvertedSection puts it.
-    EXPECT_EQ(TextOf(file), "2,0\r\n0.0000,-9.0000\r\n10.0000,-12.5000\r\n");
+    // Each point at its number x 5 m, where the relative section and WriteInvertedSection put it.
+    EXPECT_EQ(TextOf(file), "2,0\r\n20.0000,-9.0000\r\n30.0000,-12.5000\r\n");
 
     LineInversion none = ThreePoints();
     none.inverted.points = {InvertedPoint{}};
@@ -174,8 +174,13 @@ TEST(InvertedSection, TheFilesOfADrawingAndTheScriptThatDrawsThem) {
     InvertedSectionFiles files = WriteInvertedSectionFiles(line, inversion, 5.0, nullptr);
     ASSERT_EQ(files.result.code, ResultCode::Done) << files.result.detail;
     EXPECT_EQ(files.doiFile, (dir / "l_doi.bln").string());
-    EXPECT_EQ(TextOf(files.doiFile), "2,0\r\n0.0000,-9.0000\r\n10.0000,-12.5000\r\n");
-    EXPECT_TRUE(fs::exists(line));
+    EXPECT_EQ(TextOf(files.doiFile), "2,0\r\n20.0000,-9.0000\r\n30.0000,-12.5000\r\n");
+    // x is the point's number x 5 m, y the layer's middle negated, z in ohm-m; the point
+    // without a model is left out.
+    EXPECT_EQ(TextOf(line), "20.0000 -1.0000 10\r\n20.0000 -4.0000 100\r\n"
+                            "20.0000 -10.0000 1000\r\n20.0000 -22.0000 50\r\n"
+                            "30.0000 -1.0000 20\r\n30.0000 -4.0000 200\r\n"
+                            "30.0000 -10.0000 2000\r\n30.0000 -22.0000 100\r\n");
     EXPECT_EQ(files.scriptText,
               InvertedSectionScript(line, files.doiFile, *InvertedColourLimits(inversion)));
 

@@ -89,13 +89,24 @@ std::string InvertedModelCsv(const LineInversion& inversion, bool withHeader, co
     return csv;
 }
 
+namespace {
+
+// Where a point lies along the line: its number times the spacing, as in the relative section.
+double AlongTheLine(const LineInversion& inversion, size_t p, double spacing) {
+    return static_cast<double>(p < inversion.pointNumbers.size() ? inversion.pointNumbers[p]
+                                                                 : static_cast<int>(p)) *
+           spacing;
+}
+
+} // namespace
+
 Result WriteInvertedSection(const std::string& file, const LineInversion& inversion,
                             double spacing) {
     SectionRows rows;
     for (size_t p = 0; p < inversion.inverted.points.size(); ++p) {
         const InvertedPoint& point = inversion.inverted.points[p];
         for (size_t j = 0; j < point.logResistivity.size(); ++j) {
-            rows.push_back({static_cast<double>(p) * spacing,
+            rows.push_back({AlongTheLine(inversion, p, spacing),
                             -LayerMiddle(inversion.inverted.depths, j),
                             std::exp(point.logResistivity[j])});
         }
@@ -152,7 +163,7 @@ Result WriteDepthOfInvestigationLine(const std::string& file, const LineInversio
     for (size_t p = 0; p < inversion.inverted.points.size(); ++p) {
         const InvertedPoint& point = inversion.inverted.points[p];
         if (!point.logResistivity.empty()) {
-            line.push_back({static_cast<double>(p) * spacing, -point.doi});
+            line.push_back({AlongTheLine(inversion, p, spacing), -point.doi});
         }
     }
     return WriteBoundaryLine(file, line);

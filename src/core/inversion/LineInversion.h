@@ -40,9 +40,10 @@ LineInversion InvertLine(const SurveyLine& line, int32_t sampleInterval, const G
 std::string InvertedModelCsv(const LineInversion& inversion, bool withHeader,
                              const int* line = nullptr);
 
-// The section data file of an inversion: x along the line (spacing metres between points),
-// y the depth of each layer's middle negated (the last layer at its top plus the layer above's
-// thickness), z the resistivity in ohm-m; points without a model are left out.
+// The section data file of an inversion: x along the line (the point's number times the
+// spacing, as in the relative section), y the depth of each layer's middle negated (the last
+// layer at its top plus the layer above's thickness), z the resistivity in ohm-m; points
+// without a model are left out.
 Result WriteInvertedSection(const std::string& file, const LineInversion& inversion,
                             double spacing);
 
