@@ -13,6 +13,7 @@ set(layers
     inversion   # layered models from soundings: smooth and laterally constrained
     gridding    # kriging, convex hull, grid files
     simulation  # the survey simulator
+    reports     # what a line's report shows, and the job that makes it
     views       # the chart interface, the decay and profile views, the status panes
     document    # the open project
     presenters  # the logic of every dialog

@@ -4,6 +4,7 @@
 #include "CrashHook.h"
 #endif
 #include "ConsoleUi.h"
+#include "LineReportPdf.h"
 #include "document/ProjectDocument.h"
 #include "formats/AppSettings.h"
 #include "formats/RawCsvExport.h"
@@ -13,6 +14,7 @@
 #include "physics/Sounding.h"
 #include "platform/BuildInfo.h"
 #include "platform/FileBytes.h"
+#include "reports/LineReport.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
 #include "signal/SignalProcessing.h"
@@ -579,6 +581,17 @@ int SoundingCommand(const Arguments& args, ConsoleUi& ui) {
     return 0;
 }
 
+// The layers and the lateral tie of --layers, --lateral and --single.
+InversionSettings InversionSettingsFrom(const Arguments& args) {
+    InversionSettings settings;
+    settings.layers = args.Int("layers", settings.layers);
+    settings.lateral = args.Flag("single") ? 0.0 : args.Double("lateral", 0.3);
+    if (!(settings.lateral > 0.0) && !args.Flag("single")) {
+        throw ValueError("--lateral must be greater than 0 (--single inverts each point alone)");
+    }
+    return settings;
+}
+
 std::array<bool, kFanDirections> ParseAngles(const std::string& text) {
     std::array<bool, kFanDirections> selected{};
     for (const std::string& word : Split(text, ',')) {
@@ -672,13 +685,8 @@ int Invert(const Arguments& args, ConsoleUi& ui) {
     const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
                               args.RequiredInt("gate-count")};
     const SoundingSettings sounding = SoundingSettingsFrom(args);
-    InversionSettings settings;
-    settings.layers = args.Int("layers", settings.layers);
-    settings.lateral = args.Flag("single") ? 0.0 : args.Double("lateral", 0.3);
+    const InversionSettings settings = InversionSettingsFrom(args);
     const double spacing = args.Double("spacing", 5.0);
-    if (!(settings.lateral > 0.0) && !args.Flag("single")) {
-        throw ValueError("--lateral must be greater than 0 (--single inverts each point alone)");
-    }
     if (!(spacing > 0.0) || !std::isfinite(spacing)) {
         throw ValueError("--spacing must be greater than 0");
     }
@@ -840,6 +848,66 @@ int Section(const Arguments& args, ConsoleUi& ui) {
     return 0;
 }
 
+// The report of one line as a PDF: the relative section as `section roof-floor` draws it, the
+// line inverted as `invert` does it and its section, the decay curves, the settings and a table
+// of the points.
+int Report(const Arguments& args, ConsoleUi& ui) {
+    const std::string path = args.Positional("PROJECT.prj");
+    const int lineNumber = args.RequiredInt("line");
+    const GateSettings wanted{args.RequiredInt("gate-start"), args.RequiredInt("gate-end"),
+                              args.RequiredInt("gate-count")};
+    const auto output = args.Value("output");
+    if (!output) {
+        throw UsageError("report needs -o REPORT.pdf");
+    }
+    if (output->empty()) {
+        throw ValueError("-o names no file");
+    }
+    LineReportJob job;
+    job.sounding = SoundingSettingsFrom(args);
+    job.inversion = InversionSettingsFrom(args);
+    job.colourLimits = FixedColourLimits(args);
+    job.pointSpacing = args.Double("spacing", job.pointSpacing);
+    job.depthCoefficient = args.Double("depth-coef", job.depthCoefficient);
+    if (!(job.pointSpacing > 0.0) || !std::isfinite(job.pointSpacing)) {
+        throw ValueError("--spacing must be greater than 0");
+    }
+    ProjectDocument doc(ui);
+    Load(doc, path);
+    job.line = doc.store.FindLine(lineNumber);
+    if (!job.line) {
+        throw ValueError("no line " + std::to_string(lineNumber));
+    }
+    const ProjectLocation& where = doc.Location();
+    OpenedLineGates gates = LineGateValues(*job.line, wanted, doc.sampleInterval,
+                                           where.DataFolder(), args.Flag("cache"));
+    job.sampleInterval = doc.sampleInterval;
+    job.projectName = where.Name();
+    job.gates = gates.computed.settings;
+    job.gateTimes = std::move(gates.computed.times);
+    job.gateValues = std::move(gates.values);
+    std::string surfer = ReadSurferPath(std::filesystem::current_path());
+    if (!FindSurfer(surfer)) {
+        std::cerr << text::kSurferNotFound << "\n";
+        return 1;
+    }
+    const ReportApplication qt;
+    PdfReportWriter writer;
+    std::string kept;
+    const Result made = RunLineReport(job, *output, surfer, writer, ui, kept);
+    if (made.code == ResultCode::Refused) {
+        throw ValueError("line " + std::to_string(lineNumber) + ": " + made.detail);
+    }
+    if (made.code != ResultCode::Done) {
+        if (!made.detail.empty()) {
+            throw ProjectError(made.detail);
+        }
+        return 1; // the renderer's failure was told already
+    }
+    std::cout << *output << "\n";
+    return 0;
+}
+
 using Command = std::function<int(const Arguments&, ConsoleUi&)>;
 
 // The loops' options with the defaults `Defaults` starts from.
@@ -984,6 +1052,22 @@ void DeclareInvert(OptionsOf& o) {
         .Number("--color-max", "highest resistivity of the colour scale, ohm-m");
 }
 
+void DeclareReport(OptionsOf& o) {
+    o.Word("PROJECT.prj", "the project").Int("--line", "line number", {}, true);
+    GateOptions(o);
+    SoundingOptions(o);
+    o.IntIn("--layers", "layers of the model", InversionSettings{}.layers, 2, 200)
+        .Number("--lateral", "tie between neighbouring points", 0.3)
+        .Flag("--single", "invert each point alone")
+        .Number("--spacing", "spacing of the points, m", TypedSectionFields{}.pointSpacing)
+        .Number("--depth-coef", "depth coefficient of the relative section",
+                TypedSectionFields{}.depthCoefficient)
+        .Number("--color-min", "lowest resistivity of the inverted section's colours, ohm-m")
+        .Number("--color-max", "highest resistivity of the inverted section's colours, ohm-m")
+        .Flag("--cache", "the line's hand-edited gate values when their settings match")
+        .Text("-o,--output", "the PDF to write", "", "REPORT.pdf");
+}
+
 struct CommandEntry {
     const char* name;
     const char* help;
@@ -1026,6 +1110,7 @@ int Main(int argc, char** argv) {
         {"sounding", "a point's apparent resistivity gate by gate", DeclareSounding,
          SoundingCommand},
         {"invert", "smooth inversion of a line's soundings", DeclareInvert, Invert},
+        {"report", "a line's report as a PDF", DeclareReport, Report},
     };
     CLI::App app("The survey operations of orvex in batch.", "orvex-cli");
     auto formatter = std::make_shared<CLI::Formatter>();
@@ -1098,6 +1183,25 @@ int Main(int argc, char** argv) {
 }
 
 } // namespace orvex
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVEX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVEX_SANITIZED 1
+#endif
+#endif
+
+#ifdef ORVEX_SANITIZED
+// Memory that Qt's platform plugin and the font libraries keep until the process ends (the
+// report starts Qt); whoever runs this program should not need our suppressions file.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt5Gui\nleak:libQt5Core\nleak:libfontconfig\nleak:libglib\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
 
 int main(int argc, char** argv) {
     return orvex::Main(argc, argv);

@@ -146,5 +146,23 @@ TEST(SoundingInversion, TiedNeighboursShowALateralChangeBetweenTheRightPoints) {
     }
 }
 
+// A caller whose cancel answers yes once (at its n-th question) and no after it gets a line
+// marked cancelled, whichever question it was: the points left out of the pass it came in must
+// not reach the next step.
+TEST(SoundingInversion, ACancelAnsweredOnceStopsTheLine) {
+    std::vector<InversionData> line;
+    for (int q = 0; q < 3; ++q) {
+        line.push_back(Synthetic(LayeredEarth::Homogeneous(100.0), 0.0));
+    }
+    InversionSettings s = Settings(Space::Whole);
+    s.layers = 12;
+    s.lateral = 0.3;
+    for (int question = 0; question < 4; ++question) {
+        int asked = 0;
+        const InvertedLine inverted = InvertSoundings(line, s, [&] { return asked++ == question; });
+        EXPECT_TRUE(inverted.cancelled) << question;
+    }
+}
+
 } // namespace
 } // namespace orvex

@@ -178,6 +178,9 @@ private slots:
             QVERIFY2(std::filesystem::exists(*dir_ / made), made);
         }
         QVERIFY(result.pictureLoaded());
+        // "导出报告" inverts with the same choices.
+        QCOMPARE(dialog->inversionSettings().layers, kLayers);
+        QCOMPARE(dialog->inversionSettings().lateral, 0.5);
         QTableWidget& table = result.pointTable();
         QCOMPARE(table.rowCount(), kPoints);
         for (int r = 0; r < kPoints; ++r) {

@@ -387,6 +387,56 @@ private slots:
         QVERIFY(!std::filesystem::exists(doc_->Location().DataFolder().parent_path() /
                                          "__tempScript.bas"));
     }
+
+    // "导出报告" asks for the PDF, runs the sections, the inversion and the renderer under a
+    // progress window, and names the file it wrote; cancelled in the progress window or in the
+    // file chooser, it leaves no file and says nothing.
+    void theReportIsWrittenWholeOrNotAtAll() {
+        const auto settings = *dir_ / "settings";
+        std::filesystem::create_directories(settings);
+        QVERIFY(SaveSettings(settings, AppSettings{}, ORVEX_SURFER));
+        std::string surferPath;
+        PreprocessDialog dialog(*doc_, *ui_, {1000, 10000, 12}, doc_->sampleInterval, nullptr,
+                                settings, &surferPath);
+        InversionSettings small = dialog.inversionSettings();
+        QCOMPARE(small.layers, 25);
+        QCOMPARE(small.lateral, 0.3);
+        small.layers = 12;
+        dialog.SetInversionSettings(small);
+        dialog.show();
+        const auto pdf = *dir_ / "report.pdf";
+
+        const size_t windows = ui_->progress.size();
+        ui_->files.push_back(std::nullopt);
+        dialog.reportButton().click();
+        QCOMPARE(ui_->fileRequests.back().defaultExtension, std::string("pdf"));
+        QVERIFY(ui_->fileRequests.back().initialName.find("survey_线0001_报告_1000_10000.pdf") !=
+                std::string::npos);
+        QCOMPARE(ui_->progress.size(), windows);
+
+        for (int check : {0, 1, 3}) {
+            ui_->files.push_back(pdf.string());
+            ui_->cancelChecks = 0;
+            ui_->cancelAtCheck = check;
+            dialog.reportButton().click();
+            QVERIFY(!std::filesystem::exists(pdf));
+            QVERIFY(ui_->messages.empty());
+        }
+
+        ui_->files.push_back(pdf.string());
+        ui_->cancelAtCheck = -1;
+        dialog.reportButton().click();
+        QCOMPARE(ui_->MessageTexts(), std::vector<std::string>{"报告已导出：\n" + pdf.string()});
+        const std::vector<uint8_t> bytes = test::ReadBytes(pdf);
+        QVERIFY(bytes.size() > 1000);
+        QCOMPARE(std::string(bytes.begin(), bytes.begin() + 5), std::string("%PDF-"));
+        const test::ProgressLog& log = ui_->progress.back();
+        QVERIFY(log.started);
+        QCOMPARE(log.positions.back(), 100);
+        QVERIFY(std::is_sorted(log.positions.begin(), log.positions.end()));
+        // Nothing of the sections is left beside the project.
+        QVERIFY(!std::filesystem::exists(*dir_ / "__tempScript.bas"));
+    }
 };
 
 QTEST_MAIN(PreprocessWidgetTest)

@@ -19,7 +19,7 @@ complete_words() { # the words of a command line, the last being completed
 
 status=0
 commands=$(complete_words orvex-cli "" | grep -v '^-')
-for wanted in info curve simulate resave raw-csv section gates sounding invert forward; do
+for wanted in info curve simulate resave raw-csv section gates sounding invert report forward; do
     if ! grep -qx "$wanted" <<<"$commands"; then
         echo "the completion does not offer the command $wanted" >&2
         status=1

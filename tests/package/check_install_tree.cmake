@@ -45,6 +45,15 @@ endif()
 run(${prefix}/bin/orvex-cli simulate ${work}/demo.prj --lines 1 --points 12 --seed 3)
 run(${prefix}/bin/orvex-cli section roof-floor ${work}/demo.prj --line 1 --gate-start 1000
     --gate-end 10000 --gate-count 12 --depth-coef 0.0632 --render)
+# The report of the line, drawn by the installed renderer, without a display.
+run(${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+    ${prefix}/bin/orvex-cli report ${work}/demo.prj --line 1 --gate-start 1000 --gate-end 10000
+    --gate-count 12 --layers 12 --depth-coef 0.0632 --ramp-us 0 -o ${work}/report.pdf)
+file(READ ${work}/report.pdf pdf LIMIT 5 HEX)
+if(NOT pdf STREQUAL "255044462d") # %PDF-
+  file(REMOVE_RECURSE ${prefix})
+  message(FATAL_ERROR "the installed orvex-cli report wrote no PDF: ${pdf}")
+endif()
 # The desktop program starts from the install tree and loads the project.
 run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ORVEX_QUIT_AFTER_LOAD=1
     ${prefix}/bin/orvex ${work}/demo.prj)

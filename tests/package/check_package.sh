@@ -59,6 +59,12 @@ done
 [ "$(head -c 8 "$work/demo_线0001_顶底板_1000_10000.png" | od -An -tx1 | tr -d ' \n')" = \
   89504e470d0a1a0a ] || fail "the section image is no PNG"
 
+# The report of a line, without a display, its sections drawn by the installed renderer.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM orvex-cli report "$work/demo.prj" --line 1 \
+  --gate-start 1000 --gate-end 10000 --gate-count 12 --depth-coef 0.0632 --ramp-us 0 \
+  -o "$work/report.pdf" >/dev/null || fail "orvex-cli report"
+[ "$(head -c 5 "$work/report.pdf")" = "%PDF-" ] || fail "the report is no PDF"
+
 # The desktop program comes up offscreen on the project and ends once it is loaded.
 QT_QPA_PLATFORM=offscreen ORVEX_QUIT_AFTER_LOAD=1 timeout 60 orvex "$work/demo.prj" \
   >"$work/orvex.log" 2>&1 || { cat "$work/orvex.log" >&2; fail "orvex did not load the project"; }

@@ -280,8 +280,17 @@ LayeredEarth EarthOf(const LayerDepths& depths, const std::vector<double>& logRe
 
 InvertedLine InvertSoundings(const std::vector<InversionData>& soundings,
                              const InversionSettings& settings,
-                             const std::function<bool()>& cancelled,
+                             const std::function<bool()>& askCancelled,
                              const std::function<void(double)>& progress) {
+    // Once asked and answered yes, cancelled stays: a point left out of a pass on the way must
+    // never reach the next step's system (unlinearised, it has no rows there).
+    std::atomic<bool> stopped{false};
+    const std::function<bool()> cancelled = [&] {
+        if (!stopped && askCancelled && askCancelled()) {
+            stopped = true;
+        }
+        return stopped.load();
+    };
     InvertedLine line;
     const int k = std::max(settings.layers, 2);
     std::vector<PointState> points(soundings.size());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #if defined(__GLIBC__)
@@ -176,6 +177,19 @@ FolderLock::~FolderLock() {
         close(it->second.fd); // releases the lock
         held.erase(it);
     }
+}
+
+std::filesystem::path MakeTemporaryFolder(const std::string& prefix) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        return {};
+    }
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        return {};
+    }
+    return pattern;
 }
 
 std::filesystem::path ExecutableFolder() {

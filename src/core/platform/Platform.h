@@ -53,6 +53,10 @@ private:
     bool acquired_ = true;
 };
 
+// A new, empty folder of the program's own under the system's temporary folder, its name
+// starting with `prefix`; empty when none can be made. The caller removes it.
+std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
+
 // The folder of the running program.
 std::filesystem::path ExecutableFolder();
 

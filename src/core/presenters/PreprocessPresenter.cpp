@@ -8,6 +8,7 @@
 #include "inversion/LineInversion.h"
 #include "presenters/DialogValue.h"
 #include "presenters/ProfileSettingsPresenter.h"
+#include "reports/LineReport.h"
 #include "services/Messages.h"
 #include "services/UiServices.h"
 #include "signal/SignalProcessing.h"
@@ -15,7 +16,9 @@
 #include "survey/SurveyStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace orvex {
 
@@ -616,6 +619,73 @@ bool PreprocessPresenter::DrawInvertedSection(const InversionOutcome& outcome,
         return false;
     }
     return RenderSection(files.scriptText, sectionFile, image);
+}
+
+bool PreprocessPresenter::ExportReport(ReportWriter& writer, const InversionSettings& inversion,
+                                       const std::optional<ColourLimits>& colourLimits) {
+    if (!line_ || !HasGates()) {
+        return false;
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, text::kReportName, line_->lineNumber, settings_.start,
+                  TypedGateEnd());
+    const std::filesystem::path folder = DataFolder().parent_path();
+    const std::optional<std::string> file =
+        ui_.ChooseSaveFile({text::kReportSaveTitle, text::kReportFilter,
+                            (folder / (ProjectName() + name)).string(), "pdf"});
+    if (!file) {
+        return false;
+    }
+    if (!FindSurfer(surferPath)) {
+        ui_.ShowMessage(text::kSurferNotFound, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    LineReportJob job;
+    job.line = line_;
+    job.sampleInterval = sampleInterval_;
+    job.projectName = ProjectName();
+    job.gates = settings_;
+    job.gateTimes = gateTimes_;
+    job.gateValues = gateValues_;
+    job.inversion = inversion;
+    job.colourLimits = colourLimits;
+
+    const std::unique_ptr<ProgressWindow> window = ui_.CreateProgressWindow();
+    window->SetTitle(text::kReportButton);
+    window->SetCancelMessage(text::kCancelMessage);
+    window->SetLine(1, text::kReportProgressLine1);
+    char line2[96];
+    std::snprintf(line2, sizeof line2, text::kReportProgressLine2, line_->lineNumber);
+    window->SetLine(2, line2);
+    window->SetRange(0, 100);
+    window->Start();
+    // The inversion asks from both cores whether to stop; only this thread asks the window.
+    const std::thread::id owner = std::this_thread::get_id();
+    std::atomic<bool> stop{false};
+    const auto cancelled = [&] {
+        if (std::this_thread::get_id() == owner && !stop) {
+            stop = window->HasUserCancelled();
+        }
+        return stop.load();
+    };
+    const auto progress = [&](double fraction) {
+        if (std::this_thread::get_id() == owner) {
+            window->SetPosition(static_cast<int>(100.0 * fraction));
+        }
+    };
+    std::string unused;
+    const Result made =
+        RunLineReport(job, *file, surferPath, writer, ui_,
+                      programSurferPath_ ? *programSurferPath_ : unused, cancelled, progress);
+    if (made.code == ResultCode::Done) {
+        ui_.ShowMessage(text::kReportWritten + *file, text::kPreprocessCaption, MessageButtons::Ok);
+        return true;
+    }
+    if (made.code != ResultCode::Cancelled && !made.detail.empty()) {
+        ui_.ShowMessage(text::kReportFailed + made.detail, text::kPreprocessCaption,
+                        MessageButtons::Ok);
+    }
+    return false;
 }
 
 void PreprocessPresenter::BrowseSurfer() {

@@ -2,9 +2,11 @@
 
 #include "document/UndoStack.h"
 #include "gates/TimeGates.h"
+#include "inversion/SoundingInversion.h"
 #include "presenters/InversionPresenter.h"
 #include "sections/SectionComputation.h"
 #include "sections/SectionFiles.h"
+#include "surfer/SurferScripts.h"
 #include "views/Chart.h"
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 namespace orvex {
 
 class ProjectDocument;
+class ReportWriter;
 class UiServices;
 struct SurveyLine;
 struct SurveyPoint;
@@ -113,6 +116,13 @@ public:
     bool Invert(SectionDialogs& dialogs);
     // An inversion is running: the dialog must stay as it is until it ends.
     bool Inverting() const { return inverting_; }
+    // The report of the line shown, from the gate values as they are now: asks for the PDF's
+    // path, runs the sections, the inversion (with `inversion`'s layers and lateral tie; the
+    // inverted section between colourLimits, or its own) and the renderer under a progress
+    // window that cancels, has `writer` lay the report out and names the file when it is done.
+    // False when no report was written.
+    bool ExportReport(ReportWriter& writer, const InversionSettings& inversion,
+                      const std::optional<ColourLimits>& colourLimits = std::nullopt);
     void BrowseSurfer();
     std::string surferPath; // as the dialog shows it
 

@@ -162,4 +162,50 @@ inline constexpr const char* kDepthTitle = "深度(m)";
 inline constexpr const char* kTrueResistivityTitle = "电阻率(Ω·m)";
 inline constexpr const char* kNoValue = "—";
 
+// The report of a line ("导出报告", orvex-cli report) and the texts of its pages.
+inline constexpr const char* kReportButton = "导出报告";
+inline constexpr const char* kReportSaveTitle = "保存报告";
+inline constexpr const char* kReportFilter = "PDF Files (*.pdf);;All Files (*)";
+inline constexpr const char* kReportName = "_线%04d_报告_%d_%d.pdf";
+inline constexpr const char* kReportProgressLine1 = "正在生成测线报告，请稍候...";
+inline constexpr const char* kReportProgressLine2 = "线%d：相对断面、反演、反演断面";
+inline constexpr const char* kReportWritten = "报告已导出：\n";
+inline constexpr const char* kReportFailed = "报告导出失败：\n";
+inline constexpr const char* kReportNoImage = "渲染程序没有生成断面图像：\n";
+inline constexpr const char* kReportNoWorkFolder = "无法建立临时文件夹，报告未生成";
+inline constexpr const char* kReportNotWritten = "无法写入报告文件：\n";
+inline constexpr const char* kReportImageUnreadable = "无法读取断面图像：\n";
+inline constexpr const char* kReportHeading = "测线%d 报告";
+inline constexpr const char* kReportProject = "项目：";
+inline constexpr const char* kReportLine = "测线：";
+inline constexpr const char* kReportDate = "日期：";
+inline constexpr const char* kReportRelativeSection = "相对电阻率断面";
+inline constexpr const char* kReportInvertedSection = "反演电阻率断面（Ω·m）";
+inline constexpr const char* kReportDecayCurves = "衰减曲线（误差棒为±1倍标准误差）";
+inline constexpr const char* kReportDecayNote =
+    "每条曲线为一个测点，共%d个；空心点为反演未采用的时间道";
+inline constexpr const char* kReportTimeAxis = "时间 (μs)";
+inline constexpr const char* kReportValueAxis = "归一化电压 (μV/A)";
+inline constexpr const char* kReportGateSettings = "时间道设置";
+inline constexpr const char* kReportGateRange = "起点 %d μs，终点 %d μs，道数 %d";
+inline constexpr const char* kReportGateTimes = "各道时间 (μs)：";
+inline constexpr const char* kReportLoops = "回线参数";
+inline constexpr const char* kReportTransmitter = "发射回线：边长 %s m，%d 匝";
+inline constexpr const char* kReportReceiver = "接收回线：边长 %s m，%d 匝";
+inline constexpr const char* kReportWholeSpace = "空间：全空间（回线在岩石中）";
+inline constexpr const char* kReportHalfSpace = "空间：半空间（回线在地表）";
+inline constexpr const char* kReportRampGiven = "关断时间：%s μs（给定）";
+inline constexpr const char* kReportRampMeasured = "关断时间：%s μs（由电流记录测得）";
+inline constexpr const char* kReportInversion = "反演设置";
+inline constexpr const char* kReportLayers = "层数 %d，首层厚度 %s m";
+inline constexpr const char* kReportLateral = "横向约束（相邻测点对数电阻率差的标准差）%s";
+inline constexpr const char* kReportSingle = "各测点单独反演";
+inline constexpr const char* kReportTable = "测点";
+inline constexpr const char* kReportPointColumn = "点号";
+inline constexpr const char* kReportMisfitColumn = "拟合差";
+inline constexpr const char* kReportDoiColumn = "探测深度 (m)";
+inline constexpr const char* kReportGatesColumn = "可用道数";
+inline constexpr const char* kReportNoModel = "—";
+inline constexpr const char* kReportPage = "第 %d 页，共 %d 页";
+
 } // namespace orvex::text

@@ -1,5 +1,6 @@
 #include "dialogs/PreprocessDialog.h"
 
+#include "LineReportPdf.h"
 #include "charts/QwtChart.h"
 #include "dialogs/AdvanceExportDialog.h"
 #include "dialogs/ImageViewer.h"
@@ -248,9 +249,11 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     roofFloor_ = new QPushButton(tr("顶底板"), exports);
     advance_ = new QPushButton(tr("超前探"), exports);
     invert_ = new QPushButton(tr("反演"), exports);
+    report_ = new QPushButton(tr("导出报告"), exports);
     exportGrid->addWidget(roofFloor_, 2, 0);
     exportGrid->addWidget(advance_, 2, 1);
     exportGrid->addWidget(invert_, 3, 0);
+    exportGrid->addWidget(report_, 3, 1);
     connect(browse, &QPushButton::clicked, this, [this] {
         logic_.BrowseSurfer();
         surferPath_->setText(QString::fromStdString(logic_.surferPath));
@@ -269,6 +272,11 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
         setEnabled(false);
         logic_.Invert(*this);
         setEnabled(true);
+    });
+    connect(report_, &QPushButton::clicked, this, [this] {
+        logic_.surferPath = surferPath_->text().toStdString();
+        PdfReportWriter writer;
+        logic_.ExportReport(writer, inversion_, colourLimits_);
     });
 
     return exports;
@@ -371,8 +379,15 @@ std::optional<InversionRequest> PreprocessDialog::AskInversion(const std::string
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    InversionDialog::Remember(programFolder_, dialog.request().choices);
-    return dialog.request();
+    const InversionRequest& request = dialog.request();
+    InversionDialog::Remember(programFolder_, request.choices);
+    // "导出报告" inverts as the user last chose here.
+    SetInversionSettings(
+        InversionSettingsOf(request.choices, LoopsOf(request.section)),
+        request.choices.automaticColours
+            ? std::nullopt
+            : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax}));
+    return request;
 }
 
 void PreprocessDialog::ShowInversion(std::shared_ptr<const InversionOutcome> outcome,

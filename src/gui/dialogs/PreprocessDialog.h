@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presenters/PreprocessPresenter.h"
+#include "reports/LineReport.h"
 
 #include <QDialog>
 #include <filesystem>
@@ -46,6 +47,15 @@ public:
     QPushButton& roofFloorButton() const { return *roofFloor_; }
     QPushButton& advanceButton() const { return *advance_; }
     QPushButton& invertButton() const { return *invert_; }
+    QPushButton& reportButton() const { return *report_; }
+    // The inversion's settings and the inverted section's colour limits "导出报告" runs with:
+    // orvex-cli invert's defaults (limits from the section itself) until others are handed in.
+    const InversionSettings& inversionSettings() const { return inversion_; }
+    void SetInversionSettings(const InversionSettings& settings,
+                              std::optional<ColourLimits> limits = std::nullopt) {
+        inversion_ = settings;
+        colourLimits_ = limits;
+    }
 
     void SetLineItems(const std::vector<std::string>& items, int selected) override;
     void SetPointItems(const std::string& root, const std::vector<std::string>& points,
@@ -98,6 +108,9 @@ private:
     QPushButton* advance_ = nullptr;
     QPushButton* invert_ = nullptr;
     std::filesystem::path programFolder_; // where the inversion's choices are kept
+    QPushButton* report_ = nullptr;
+    InversionSettings inversion_ = DefaultReportInversion();
+    std::optional<ColourLimits> colourLimits_;
     UiServices& ui_;
     bool filling_ = false; // the dialog is writing into its controls
     bool closed_ = false;
