@@ -1177,5 +1177,65 @@ TEST(PreprocessEmptyProject, OpensWithoutLines) {
               (std::vector<std::string>{text::kRestoreCurrent, text::kRestoreAll}));
 }
 
+// The inversion's dialogs: the settings given, the outcome kept.
+class InversionDialogs : public SectionDialogs {
+public:
+    std::optional<SectionSettings> AskRoofFloor(const std::string&) override { return {}; }
+    std::optional<SectionSettings> AskAdvance(const std::string&, const std::string&) override {
+        return {};
+    }
+    std::optional<InversionRequest> AskInversion(const std::string& file) override {
+        asked = file;
+        InversionRequest r;
+        r.choices.layers = 6;
+        r.choices.single = true;
+        r.section.sectionFile = file;
+        return r;
+    }
+    void ShowInversion(std::shared_ptr<const InversionOutcome> o, const std::string&) override {
+        outcome = std::move(o);
+    }
+    std::string asked;
+    std::shared_ptr<const InversionOutcome> outcome;
+};
+
+// The inversion takes the gate values as the dialog holds them: a value dragged below zero is a
+// gate it cannot use at that point only.
+TEST_F(PreprocessDialogTest, TheInversionTakesTheGateValuesAsEditedByHand) {
+    Open(kSettings);
+    dialog->SelectPoint(2);
+    DragUpper(4, -1e9);
+    InversionDialogs dialogs;
+    ui.files.push_back((dir / "inverted.dat").string());
+    ASSERT_TRUE(dialog->Invert(dialogs));
+    EXPECT_EQ(dialogs.asked, (dir / "inverted.dat").string());
+    ASSERT_TRUE(dialogs.outcome);
+    const InversionOutcome& o = *dialogs.outcome;
+    EXPECT_EQ(o.code, ResultCode::Done);
+    EXPECT_EQ(o.lineNumber, Line(0).lineNumber);
+    ASSERT_EQ(o.soundings.size(), Line(0).points.size());
+    for (size_t p = 0; p < o.soundings.size(); ++p) {
+        ASSERT_EQ(o.soundings[p].gates.size(), 12u);
+        EXPECT_EQ(o.soundings[p].gates[4].flag == GateFlag::NotPositive, p == 2) << p;
+    }
+    EXPECT_EQ(o.inversion.inverted.depths.tops.size(), 6u);
+    EXPECT_FALSE(dialog->Inverting());
+}
+
+// A section path the script cannot hold is refused before the run: no window, nothing written.
+TEST_F(PreprocessDialogTest, AnInversionToAPathTheScriptCannotHoldIsRefusedBeforeItRuns) {
+    Open(kSettings);
+    InversionDialogs dialogs;
+    const std::string file = (dir / "say \"no\".dat").string();
+    ui.files.push_back(file);
+    const size_t windows = ui.progress.size();
+    EXPECT_FALSE(dialog->Invert(dialogs));
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{std::string(text::kScriptPathRefused) + file});
+    EXPECT_EQ(ui.progress.size(), windows);
+    EXPECT_FALSE(dialogs.outcome);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 } // namespace
 } // namespace orvex

@@ -5,6 +5,7 @@
 #include "gates/GateStatistics.h"
 #include "gates/GateTimes.h"
 #include "gates/LineGates.h"
+#include "inversion/LineInversion.h"
 #include "presenters/DialogValue.h"
 #include "presenters/ProfileSettingsPresenter.h"
 #include "reports/LineReport.h"
@@ -479,22 +480,35 @@ bool PreprocessPresenter::FinishExport(const Result& outcome, const std::string&
     if (outcome.code == ResultCode::Failed) {
         ui_.ShowMessage(text::kSectionFileFailed, text::kPreprocessCaption, MessageButtons::Ok);
     }
+    std::string image;
+    if (!RenderSection(script, sectionFile, image)) {
+        return false;
+    }
+    if (!image.empty()) {
+        dialogs.ShowImage(image);
+    }
+    return outcome.code == ResultCode::Done;
+}
+
+bool PreprocessPresenter::RenderSection(const std::string& script, const std::string& sectionFile,
+                                        std::string& image) {
+    image.clear();
     const std::filesystem::path scriptFile = TempScriptPath(DataFolder());
     if (!WriteScript(scriptFile, script, ui_)) {
         return false; // an older script left in its place must not be run
     }
     std::string unused;
     // The picture is shown when this run drew it (a real Surfer saves a plot file instead).
-    const std::filesystem::path image =
+    const std::filesystem::path picture =
         std::filesystem::path(sectionFile).replace_extension(".png");
     std::error_code ec;
-    std::filesystem::remove(image, ec);
+    std::filesystem::remove(picture, ec);
     if (RunScripter(surferPath, scriptFile, ui_,
                     programSurferPath_ ? *programSurferPath_ : unused) &&
-        std::filesystem::exists(image, ec)) {
-        dialogs.ShowImage(image.string());
+        std::filesystem::exists(picture, ec)) {
+        image = picture.string();
     }
-    return outcome.code == ResultCode::Done;
+    return true;
 }
 
 // The end as the user typed it names the files, as on the command line; the computation may
@@ -532,6 +546,79 @@ bool PreprocessPresenter::ExportAdvance(SectionDialogs& dialogs) {
     return FinishExport(
         outcome, AdvanceScript(section->sectionFile, section->fanStartAngle, section->fanEndAngle),
         section->sectionFile, dialogs);
+}
+
+bool PreprocessPresenter::Invert(SectionDialogs& dialogs) {
+    if (inverting_) {
+        return false;
+    }
+    if (!line_ || !HasGates()) {
+        ui_.ShowMessage(text::kNoGateData, text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    const auto file = AskSectionFile(
+        InvertedFileName(ProjectName(), line_->lineNumber, settings_.start, TypedGateEnd()));
+    if (!file) {
+        return false;
+    }
+    const std::optional<InversionRequest> request = dialogs.AskInversion(*file);
+    if (!request) {
+        return false;
+    }
+    // A path the script cannot hold is refused before the run, with nothing written.
+    const std::string sectionFile = request->section.sectionFile;
+    const std::string doiFile = DepthOfInvestigationFileName(sectionFile);
+    for (const std::string& written : {sectionFile, doiFile}) {
+        if (const std::string problem = ScriptPathProblem(written); !problem.empty()) {
+            ui_.ShowMessage(problem, text::kPreprocessCaption, MessageButtons::Ok);
+            return false;
+        }
+    }
+    const LoopGeometry loops = LoopsOf(request->section);
+    InversionJob job;
+    job.line = line_;
+    job.gateTimes = gateTimes_;
+    job.gateValues = gateValues_;
+    job.sampleInterval = sampleInterval_;
+    job.sounding.space = request->choices.space;
+    job.sounding.loops = loops;
+    job.settings = InversionSettingsOf(request->choices, loops);
+    // Over however the run ends.
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{inverting_};
+    inverting_ = true;
+    auto outcome = std::make_shared<InversionOutcome>(RunLineInversion(job, ui_));
+    if (outcome->code != ResultCode::Done) {
+        return false;
+    }
+    std::string image;
+    DrawInvertedSection(*outcome, *request, image);
+    dialogs.ShowInversion(outcome, image);
+    return true;
+}
+
+bool PreprocessPresenter::DrawInvertedSection(const InversionOutcome& outcome,
+                                              const InversionRequest& request, std::string& image) {
+    image.clear();
+    const std::string& sectionFile = request.section.sectionFile;
+    const std::optional<ColourLimits> limits =
+        request.choices.automaticColours
+            ? std::nullopt
+            : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax});
+    SectionSettings fan = request.section; // its fan angles are set as the fan is written
+    const InvertedSectionFiles files =
+        WriteInvertedSectionFiles(sectionFile, outcome.inversion, request.section.pointSpacing,
+                                  request.choices.fan ? &fan : nullptr, limits);
+    if (files.result.code != ResultCode::Done) {
+        // A file of numbers that are not numbers helps nobody: nothing is drawn.
+        ui_.ShowMessage(files.result.code == ResultCode::Refused ? files.result.detail
+                                                                 : text::kSectionFileFailed,
+                        text::kPreprocessCaption, MessageButtons::Ok);
+        return false;
+    }
+    return RenderSection(files.scriptText, sectionFile, image);
 }
 
 bool PreprocessPresenter::ExportReport(ReportWriter& writer, const InversionSettings& inversion,

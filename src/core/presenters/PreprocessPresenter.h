@@ -3,6 +3,7 @@
 #include "document/UndoStack.h"
 #include "gates/TimeGates.h"
 #include "inversion/SoundingInversion.h"
+#include "presenters/InversionPresenter.h"
 #include "sections/SectionComputation.h"
 #include "sections/SectionFiles.h"
 #include "surfer/SurferScripts.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +43,13 @@ public:
     virtual void SetUndoEnabled(bool /*canUndo*/, bool /*canRedo*/) {}
 };
 
+// What the inversion's settings dialog gives: the user's choices, the loops, the spacing of the
+// points (along the line) or the directions (of the fan) and the section file.
+struct InversionRequest {
+    InversionChoices choices;
+    SectionSettings section;
+};
+
 // The export dialogs: the loops and geometry of a section, or none when the user cancelled.
 class SectionDialogs {
 public:
@@ -50,6 +59,14 @@ public:
                                                       const std::string& boundaryFile) = 0;
     // The picture the contouring program drew of the section.
     virtual void ShowImage(const std::string& /*path*/) {}
+    // The settings of an inversion and the loops and file of its section; none when cancelled.
+    virtual std::optional<InversionRequest> AskInversion(const std::string& /*dataFile*/) {
+        return std::nullopt;
+    }
+    // The inverted line: the table of its points, each point's model, and the picture of its
+    // section (empty when none was drawn).
+    virtual void ShowInversion(std::shared_ptr<const InversionOutcome> /*outcome*/,
+                               const std::string& /*image*/) {}
 };
 
 // The preprocessing of one survey line at a time: gate times and values of every point, the
@@ -94,6 +111,11 @@ public:
     // The section exports of the line shown; false when nothing was written.
     bool ExportRoofFloor(SectionDialogs& dialogs);
     bool ExportAdvance(SectionDialogs& dialogs);
+    // The line shown, inverted from the gate values as they stand (hand corrections included)
+    // and shown with its section; false when nothing came of it (cancelled, refused).
+    bool Invert(SectionDialogs& dialogs);
+    // An inversion is running: the dialog must stay as it is until it ends.
+    bool Inverting() const { return inverting_; }
     // The report of the line shown, from the gate values as they are now: asks for the PDF's
     // path, runs the sections, the inversion (with `inversion`'s layers and lateral tie; the
     // inverted section between colourLimits, or its own) and the renderer under a progress
@@ -177,6 +199,15 @@ private:
     SectionInput Input() const;
     // Asks where to write a section; none when the user cancelled.
     std::optional<std::string> AskSectionFile(const std::string& defaultName);
+    // The inverted section's data file, its depth-of-investigation line and its script, and the
+    // renderer run on them; `image` is the picture drawn, empty for none. False (after the
+    // message) when there is nothing to draw.
+    bool DrawInvertedSection(const InversionOutcome& outcome, const InversionRequest& request,
+                             std::string& image);
+    // Writes the script and runs Scripter on it; `image` is the picture it drew of the section,
+    // empty for none. False (after the message) when the script could not be written.
+    bool RenderSection(const std::string& script, const std::string& sectionFile,
+                       std::string& image);
     // Writes the section and the script and runs Scripter; false when nothing was written.
     bool FinishExport(const Result& outcome, const std::string& script,
                       const std::string& sectionFile, SectionDialogs& dialogs);
@@ -201,6 +232,7 @@ private:
     std::vector<int32_t> errorsTimes_;
     std::vector<double> errors_;
     bool upperLog_ = false;
+    bool inverting_ = false;
     bool manualEdit_ = false;
     int dragIndex_ = -1;
     int dragSeries_ = -1;

@@ -147,6 +147,21 @@ inline constexpr const char* kInvertedFanName = "_线%04d_超前探反演_%d_%d.
 inline constexpr const char* kInvertedTitle = "反演电阻率断面图";
 inline constexpr const char* kOhmMetreTitle = "电阻率(Ω·m)";
 
+// The inversion of a line in the preprocessing dialog.
+inline constexpr const char* kInversionTitle = "反演";
+inline constexpr const char* kInversionLine1 = "反演中，请稍候...";
+inline constexpr const char* kInversionLine2 = "正在反演线%04d的%d个测点";
+inline constexpr const char* kInversionNoGates =
+    "没有可用于反演的时间道数据（时间道数据须大于0且高于噪声）";
+inline constexpr const char* kInversionLayersRange = "层数必须在2到200之间";
+inline constexpr const char* kInversionLateralNotPositive =
+    "横向约束必须大于0（不约束请选择单点反演）";
+inline constexpr const char* kInversionModelHeader = "反演模型 [线号%04d 点号%04d]";
+inline constexpr const char* kInversionNoModel = "反演模型 [线号%04d 点号%04d] 无可用数据";
+inline constexpr const char* kDepthTitle = "深度(m)";
+inline constexpr const char* kTrueResistivityTitle = "电阻率(Ω·m)";
+inline constexpr const char* kNoValue = "—";
+
 // The report of a line ("导出报告", orvex-cli report) and the texts of its pages.
 inline constexpr const char* kReportButton = "导出报告";
 inline constexpr const char* kReportSaveTitle = "保存报告";

@@ -4,6 +4,8 @@
 #include "charts/QwtChart.h"
 #include "dialogs/AdvanceExportDialog.h"
 #include "dialogs/ImageViewer.h"
+#include "dialogs/InversionDialog.h"
+#include "dialogs/InversionResultWindow.h"
 #include "dialogs/RoofFloorExportDialog.h"
 #include "widgets/UpDownField.h"
 
@@ -50,7 +52,8 @@ PreprocessDialog::PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSet
                                    int32_t sampleInterval, QWidget* parent,
                                    const std::filesystem::path& programFolder,
                                    std::string* programSurferPath)
-    : QDialog(parent), upperChart_(new QwtChart(this)), lowerChart_(new QwtChart(this)), ui_(ui),
+    : QDialog(parent), upperChart_(new QwtChart(this)), lowerChart_(new QwtChart(this)),
+      programFolder_(programFolder), ui_(ui),
       logic_(doc, ui, *this, *upperChart_, *lowerChart_, gates, sampleInterval) {
     setWindowTitle(tr("数据预处理"));
     setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -245,10 +248,12 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     exportGrid->addWidget(surferPath_, 1, 0, 1, 2);
     roofFloor_ = new QPushButton(tr("顶底板"), exports);
     advance_ = new QPushButton(tr("超前探"), exports);
+    invert_ = new QPushButton(tr("反演"), exports);
     report_ = new QPushButton(tr("导出报告"), exports);
     exportGrid->addWidget(roofFloor_, 2, 0);
     exportGrid->addWidget(advance_, 2, 1);
-    exportGrid->addWidget(report_, 3, 0, 1, 2);
+    exportGrid->addWidget(invert_, 3, 0);
+    exportGrid->addWidget(report_, 3, 1);
     connect(browse, &QPushButton::clicked, this, [this] {
         logic_.BrowseSurfer();
         surferPath_->setText(QString::fromStdString(logic_.surferPath));
@@ -260,6 +265,13 @@ QGroupBox* PreprocessDialog::BuildExportGroup(QWidget* column) {
     connect(advance_, &QPushButton::clicked, this, [this] {
         logic_.surferPath = surferPath_->text().toStdString();
         logic_.ExportAdvance(*this);
+    });
+    connect(invert_, &QPushButton::clicked, this, [this] {
+        logic_.surferPath = surferPath_->text().toStdString();
+        // The dialog stays as it is while the inversion runs; its progress window is answered.
+        setEnabled(false);
+        logic_.Invert(*this);
+        setEnabled(true);
     });
     connect(report_, &QPushButton::clicked, this, [this] {
         logic_.surferPath = surferPath_->text().toStdString();
@@ -362,6 +374,30 @@ void PreprocessDialog::ShowImage(const std::string& path) {
     viewer->show();
 }
 
+std::optional<InversionRequest> PreprocessDialog::AskInversion(const std::string& dataFile) {
+    InversionDialog dialog(ui_, dataFile, InversionDialog::Remembered(programFolder_), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const InversionRequest& request = dialog.request();
+    InversionDialog::Remember(programFolder_, request.choices);
+    // "导出报告" inverts as the user last chose here.
+    SetInversionSettings(
+        InversionSettingsOf(request.choices, LoopsOf(request.section)),
+        request.choices.automaticColours
+            ? std::nullopt
+            : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax}));
+    return request;
+}
+
+void PreprocessDialog::ShowInversion(std::shared_ptr<const InversionOutcome> outcome,
+                                     const std::string& image) {
+    auto* window =
+        new InversionResultWindow(std::move(outcome), QString::fromStdString(image), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
 void PreprocessDialog::reject() {}
 
 void PreprocessDialog::keyPressEvent(QKeyEvent* event) {
@@ -374,6 +410,10 @@ void PreprocessDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void PreprocessDialog::closeEvent(QCloseEvent* event) {
+    if (logic_.Inverting()) {
+        event->ignore(); // the inversion's progress window is the way out: its Cancel
+        return;
+    }
     logic_.Close();
     closed_ = true;
     event->accept();

@@ -46,6 +46,7 @@ public:
     QPushButton& redoButton() const { return *redo_; }
     QPushButton& roofFloorButton() const { return *roofFloor_; }
     QPushButton& advanceButton() const { return *advance_; }
+    QPushButton& invertButton() const { return *invert_; }
     QPushButton& reportButton() const { return *report_; }
     // The inversion's settings and the inverted section's colour limits "导出报告" runs with:
     // orvex-cli invert's defaults (limits from the section itself) until others are handed in.
@@ -71,6 +72,9 @@ public:
     std::optional<SectionSettings> AskAdvance(const std::string& dataFile,
                                               const std::string& boundaryFile) override;
     void ShowImage(const std::string& path) override;
+    std::optional<InversionRequest> AskInversion(const std::string& dataFile) override;
+    void ShowInversion(std::shared_ptr<const InversionOutcome> outcome,
+                       const std::string& image) override;
     QLineEdit& surferPathEdit() const { return *surferPath_; }
 
     void reject() override; // Escape does not close the dialog; the close box does
@@ -102,6 +106,8 @@ private:
     QLineEdit* surferPath_ = nullptr;
     QPushButton* roofFloor_ = nullptr;
     QPushButton* advance_ = nullptr;
+    QPushButton* invert_ = nullptr;
+    std::filesystem::path programFolder_; // where the inversion's choices are kept
     QPushButton* report_ = nullptr;
     InversionSettings inversion_ = DefaultReportInversion();
     std::optional<ColourLimits> colourLimits_;
