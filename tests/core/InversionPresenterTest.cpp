@@ -94,6 +94,7 @@ InversionOutcome OnePoint() {
     Sounding s;
     s.rampMicroseconds = 10.0;
     const double tLast = 5000.0;
+    s.referenceMicroseconds = tLast;
     const double times[] = {20.0, 50.0, 100.0, 200.0, 500.0};
     const double rhos[] = {90.0, 60.0, 30.0, 25.0, 35.0};
     for (int g = 0; g < 5; ++g) {
@@ -112,7 +113,6 @@ InversionOutcome OnePoint() {
         }
     }
     o.soundings = {s, Sounding{}};
-    o.lastSampleTimes = {tLast, tLast};
     o.inversion.inverted.points = {point, InvertedPoint{}};
     return o;
 }

@@ -149,6 +149,27 @@ TEST(SoundingInversion, TiedNeighboursShowALateralChangeBetweenTheRightPoints) {
 // A caller whose cancel answers yes once (at its n-th question) and no after it gets a line
 // marked cancelled, whichever question it was: the points left out of the pass it came in must
 // not reach the next step.
+// The curves have the level of their last sample taken off: at a reference time after the
+// gates the values are the response less its value there, which falls steeply at late gates.
+TEST(SoundingInversion, DataLessTheirLevelAtAReferenceTimeGiveTheRockBack) {
+    const LayeredEarth rock = LayeredEarth::Homogeneous(100.0);
+    InversionData data = Synthetic(rock, 0.0);
+    data.referenceMicroseconds = 8000.0;
+    const double level = ComputeLayeredResponse(rock, LoopGeometry{}, {data.referenceMicroseconds},
+                                                data.rampMicroseconds, false)
+                             .values[0];
+    for (size_t i = 0; i < data.values.size(); ++i) {
+        data.values[i] -= level;
+        data.errors[i] = 0.02 * data.values[i];
+    }
+    const InvertedLine line = InvertSoundings({data}, Settings(Space::Whole));
+    const InvertedPoint& point = line.points[0];
+    EXPECT_LT(point.misfit, 0.5);
+    for (size_t j = 0; j < line.depths.tops.size() && line.depths.tops[j] < point.doi; ++j) {
+        EXPECT_NEAR(std::exp(point.logResistivity[j]), 100.0, 15.0) << line.depths.tops[j];
+    }
+}
+
 TEST(SoundingInversion, ACancelAnsweredOnceStopsTheLine) {
     std::vector<InversionData> line;
     for (int q = 0; q < 3; ++q) {

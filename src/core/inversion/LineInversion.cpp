@@ -15,6 +15,7 @@ namespace orvex {
 InversionData InversionDataOf(const Sounding& sounding) {
     InversionData data;
     data.rampMicroseconds = sounding.rampMicroseconds;
+    data.referenceMicroseconds = sounding.referenceMicroseconds;
     for (const SoundingGate& g : sounding.gates) {
         if (g.flag == GateFlag::Ok && g.sampleTime > 0.0) {
             data.times.push_back(g.sampleTime);

@@ -47,13 +47,42 @@ int Gates(const PointState& p) {
     return static_cast<int>(p.data->times.size());
 }
 
+// The model's response at the data's times, less its value at their reference time when that
+// comes after them, as the data have had theirs taken off.
+LayeredResponse ResponseLessItsReference(const LayeredEarth& earth, const InversionSettings& s,
+                                         const InversionData& data, bool derivatives) {
+    const bool reference = !data.times.empty() && data.referenceMicroseconds > data.times.back();
+    std::vector<double> times = data.times;
+    if (reference) {
+        times.push_back(data.referenceMicroseconds);
+    }
+    LayeredResponse r =
+        ComputeLayeredResponse(earth, s.loops, times, data.rampMicroseconds, derivatives);
+    if (reference) {
+        const double level = r.values.back();
+        r.values.pop_back();
+        for (double& v : r.values) {
+            v -= level;
+        }
+        if (derivatives) {
+            const std::vector<double> levels = r.derivatives.back();
+            r.derivatives.pop_back();
+            for (auto& row : r.derivatives) {
+                for (size_t j = 0; j < row.size(); ++j) {
+                    row[j] -= levels[j];
+                }
+            }
+        }
+    }
+    return r;
+}
+
 // The response of the point's model; with derivatives, the weighted Jacobian too.
 void Linearise(PointState& p, const LayerDepths& depths, const InversionSettings& s,
                bool derivatives) {
     std::vector<double> logRho(p.model.data(), p.model.data() + p.model.size());
     const LayeredEarth earth = EarthOf(depths, logRho, s.space);
-    const LayeredResponse r = ComputeLayeredResponse(earth, s.loops, p.data->times,
-                                                     p.data->rampMicroseconds, derivatives);
+    const LayeredResponse r = ResponseLessItsReference(earth, s, *p.data, derivatives);
     const int n = Gates(p), k = static_cast<int>(p.model.size());
     p.predicted = r.values;
     p.residual.resize(n);

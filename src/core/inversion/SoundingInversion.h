@@ -14,6 +14,9 @@ struct InversionData {
     std::vector<double> values; // uV/A, positive
     std::vector<double> errors; // uV/A, the gates' standard errors (0 when unknown)
     double rampMicroseconds = 0.0;
+    // When after the gates: the values have had the level at this time taken off, and the
+    // model's responses have their own value there taken off likewise.
+    double referenceMicroseconds = 0.0;
 };
 
 struct InversionSettings {

@@ -158,6 +158,7 @@ SoundingProblem ComputeSounding(SurveyPoint& point, const std::vector<int32_t>& 
     const GateStatistics& stats = out.statistics;
     const auto last = static_cast<int64_t>(point.curve->values.size()) - 1;
     const double tLast = static_cast<double>((last - point.zeroIndex) * sampleInterval);
+    out.referenceMicroseconds = tLast;
     // The times the values stand for, from the gate computation run again on the curve; the
     // given values are these very values unless the user has edited them.
     std::vector<double> valueTimes;

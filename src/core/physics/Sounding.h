@@ -51,6 +51,9 @@ struct Sounding {
     std::vector<SoundingGate> gates;
     double rampMicroseconds = 0.0;
     bool rampMeasured = false;
+    // The time of the curve's last sample: the curve has the level there taken off, and with it
+    // what is left of the decay at that time.
+    double referenceMicroseconds = 0.0;
     GateStatistics statistics;
 };
 

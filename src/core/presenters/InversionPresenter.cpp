@@ -123,7 +123,6 @@ InversionOutcome RunLineInversion(const InversionJob& job, UiServices& ui) {
     out.lineNumber = line.lineNumber;
     const size_t count = line.points.size();
     out.soundings.resize(count);
-    out.lastSampleTimes.assign(count, 0.0);
     std::vector<InversionData> data(count);
     bool anyGate = false;
     for (size_t p = 0; p < count; ++p) {
@@ -132,11 +131,6 @@ InversionOutcome RunLineInversion(const InversionJob& job, UiServices& ui) {
         if (p < job.gateValues.size() && !job.gateValues[p].empty()) {
             ComputeSounding(point, job.gateTimes, job.gateValues[p], job.sampleInterval,
                             job.sounding, out.soundings[p]);
-        }
-        if (point.curve && !point.curve->values.empty()) {
-            const auto last = static_cast<int64_t>(point.curve->values.size()) - 1;
-            out.lastSampleTimes[p] =
-                static_cast<double>((last - point.zeroIndex) * int64_t{job.sampleInterval});
         }
         data[p] = InversionDataOf(out.soundings[p]);
         anyGate = anyGate || !data[p].times.empty();
@@ -202,7 +196,7 @@ namespace {
 double PredictedResistivity(const InversionOutcome& outcome, size_t point, const SoundingGate& g,
                             double predicted) {
     const Sounding& s = outcome.soundings[point];
-    const double tLast = outcome.lastSampleTimes[point];
+    const double tLast = s.referenceMicroseconds;
     const SoundingSettings& set = outcome.sounding;
     const AllTimeResistivity model = AllTimeApparentResistivity(
         set.space, set.loops, g.sampleTime, predicted, s.rampMicroseconds, tLast);

@@ -62,14 +62,12 @@ LoopGeometry LoopsOf(const SectionSettings& section);
 InversionSettings InversionSettingsOf(const InversionChoices& choices, const LoopGeometry& loops);
 
 // A line inverted as the preprocessing dialog held its gate values: each point's sounding (empty
-// for a point without one), the inversion, and the time of each point's last curve sample, whose
-// level the gate values have had taken off.
+// for a point without one) and the inversion.
 struct InversionOutcome {
     ResultCode code = ResultCode::Done;
     int lineNumber = 0;
     SoundingSettings sounding;
     std::vector<Sounding> soundings;
-    std::vector<double> lastSampleTimes; // us
     LineInversion inversion;
 };
 
