@@ -1,8 +1,10 @@
-// orvex-screenshots PROJECT.prj OUTDIR: opens the project in the real main window and saves
-// pictures of it at the selections a user looks at first.
+// orvex-screenshots PROJECT.prj OUTDIR [LAYERED.prj]: opens the project in the real main window
+// and saves pictures of it at the selections a user looks at first; with a layered survey, the
+// result window of its line's inversion too.
 #include "charts/DecayCurveView.h"
 #include "charts/ProfileView.h"
 #include "dialogs/AdvanceExportDialog.h"
+#include "dialogs/InversionResultWindow.h"
 #include "dialogs/PreprocessDialog.h"
 #include "dialogs/RoofFloorExportDialog.h"
 #include "widgets/MainWindow.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <cstdio>
@@ -38,12 +41,72 @@ bool Save(orvex::MainWindow& frame, const QDir& out, const char* name) {
     return true;
 }
 
+// The file chooser answers with a file in a folder of its own; the rest is the program's.
+class TourUi : public orvex::QtUiServices {
+public:
+    explicit TourUi(std::string file) : file_(std::move(file)) {}
+    std::optional<std::string> ChooseSaveFile(const orvex::FileRequest&) override { return file_; }
+
+private:
+    std::string file_;
+};
+
+// "反演" as the user runs it from the preprocessing dialog: whole space, the default layers and
+// ties, the line's points 10 m apart; its result window with the middle point chosen.
+class TourInversion : public orvex::SectionDialogs {
+public:
+    explicit TourInversion(const QDir& out) : out_(out) {}
+    std::optional<orvex::SectionSettings> AskRoofFloor(const std::string&) override { return {}; }
+    std::optional<orvex::SectionSettings> AskAdvance(const std::string&,
+                                                     const std::string&) override {
+        return {};
+    }
+    std::optional<orvex::InversionRequest> AskInversion(const std::string& file) override {
+        orvex::InversionRequest request;
+        request.section.sectionFile = file;
+        request.section.pointSpacing = 10.0;
+        return request;
+    }
+    void ShowInversion(std::shared_ptr<const orvex::InversionOutcome> outcome,
+                       const std::string& image) override {
+        orvex::InversionResultWindow window(std::move(outcome), QString::fromStdString(image));
+        window.resize(1100, 1100);
+        window.show();
+        window.SelectPoint(window.pointTable().rowCount() / 2);
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        const QString path = out_.filePath("inversion-result.png");
+        saved = window.grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+    }
+    bool saved = false;
+
+private:
+    QDir out_;
+};
+
+bool InversionPicture(const char* project, const QDir& out) {
+    const QTemporaryDir files;
+    TourUi ui((files.path() + "/layered_反演.dat").toStdString());
+    orvex::ProjectDocument doc(ui);
+    if (doc.OpenProjectFile(project) != orvex::JobResult::Done || doc.store.lines.empty()) {
+        std::fprintf(stderr, "cannot open %s\n", project);
+        return false;
+    }
+    std::string surfer;
+    orvex::PreprocessDialog preprocess(doc, ui, {10, 1500, 15}, doc.sampleInterval, nullptr,
+                                       QDir::tempPath().toStdString(), &surfer);
+    TourInversion tour(out);
+    return preprocess.logic().Invert(tour) && tour.saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: orvex-screenshots PROJECT.prj OUTDIR\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: orvex-screenshots PROJECT.prj OUTDIR [LAYERED.prj]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
@@ -120,5 +183,8 @@ int main(int argc, char** argv) {
     const QString fanPath = out.filePath("advance-dialog.png");
     ok = fan.grab().save(fanPath) && ok;
     std::printf("%s\n", qPrintable(fanPath));
+    if (argc == 4) {
+        ok = InversionPicture(argv[3], out) && ok;
+    }
     return ok ? 0 : 1;
 }

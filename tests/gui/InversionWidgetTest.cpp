@@ -208,6 +208,10 @@ private slots:
         QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
         QCOMPARE(chart.Header(), std::string("反演模型 [线号0001 点号0003]"));
         QVERIFY(!chart.grab().isNull());
+        // Chosen from the program, the point is the table's row too.
+        result.SelectPoint(1);
+        QCOMPARE(chart.Header(), std::string("反演模型 [线号0001 点号0002]"));
+        QCOMPARE(table.currentRow(), 1);
 
         WhenTheSettingsOpen([](InversionDialog& d) {
             QCOMPARE(d.layersEdit().text(), QString::number(kLayers));

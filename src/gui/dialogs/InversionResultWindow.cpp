@@ -71,7 +71,13 @@ InversionResultWindow::InversionResultWindow(std::shared_ptr<const InversionOutc
 }
 
 void InversionResultWindow::SelectPoint(int row) {
-    if (row < 0) {
+    if (row < 0 || row >= table_->rowCount()) {
+        return;
+    }
+    if (table_->currentRow() != row) {
+        // The table's change of row draws the point, so that both always show the same one.
+        table_->setCurrentCell(row, 0);
+        table_->scrollToItem(table_->item(row, 0));
         return;
     }
     DrawInvertedModel(*chart_, *outcome_, static_cast<size_t>(row));
