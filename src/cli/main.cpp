@@ -1,5 +1,6 @@
 // orvex-cli: the program's survey operations in batch.
 #include "CommandLine.h"
+#include "QtLeakSuppressions.h"
 #ifdef ORVEX_CRASH_HOOK
 #include "CrashHook.h"
 #endif
@@ -1183,25 +1184,6 @@ int Main(int argc, char** argv) {
 }
 
 } // namespace orvex
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVEX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVEX_SANITIZED 1
-#endif
-#endif
-
-#ifdef ORVEX_SANITIZED
-// Memory that Qt's platform plugin and the font libraries keep until the process ends (the
-// report starts Qt); whoever runs this program should not need our suppressions file.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt5Gui\nleak:libQt5Core\nleak:libfontconfig\nleak:libglib\n";
-}
-extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
-#endif
 
 int main(int argc, char** argv) {
     return orvex::Main(argc, argv);

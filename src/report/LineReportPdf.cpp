@@ -1,5 +1,6 @@
 #include "LineReportPdf.h"
 
+#include "OffscreenQt.h"
 #include "platform/FileBytes.h"
 #include "services/Messages.h"
 
@@ -394,31 +395,11 @@ Result WriteLineReportPdf(const LineReport& report, const std::filesystem::path&
     return {};
 }
 
-namespace {
-
-QtMessageHandler qtHandler = nullptr;
-
-// Qt's notes about the session it runs in (no runtime folder and the like) are no concern of
-// whoever reads the program's messages.
-void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith("QStandardPaths:")) {
-        return;
-    }
-    if (qtHandler) {
-        qtHandler(type, context, message);
-    }
-}
-
-} // namespace
-
 ReportApplication::ReportApplication() {
     if (QCoreApplication::instance()) {
         return;
     }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qtHandler = qInstallMessageHandler(QuietHandler);
+    PrepareOffscreenQt();
     static int argc = 1;
     static char name[] = "orvex-report";
     static char* argv[] = {name, nullptr};

@@ -1,5 +1,6 @@
 #include "ScriptRun.h"
 
+#include "OffscreenQt.h"
 #include "SectionImage.h"
 #include "formats/SectionData.h"
 #include "gridding/KrigingGrid.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -21,29 +21,11 @@ namespace orvex {
 
 namespace {
 
-QtMessageHandler qtHandler = nullptr;
-
-// Qt's notes about the session it runs in (no runtime folder and the like) are no concern of
-// whoever reads this program's messages.
-void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith("QStandardPaths:")) {
-        return;
-    }
-    if (qtHandler) {
-        qtHandler(type, context, message);
-    }
-}
-
 std::unique_ptr<QApplication> StartQt() {
     if (QCoreApplication::instance()) {
         return nullptr;
     }
-    // It never shows a window: drawing offscreen needs no display and comes out the same on
-    // every machine.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qtHandler = qInstallMessageHandler(QuietHandler);
+    PrepareOffscreenQt();
     static int argc = 1;
     static char name[] = "Scripter";
     static char* argv[] = {name, nullptr};
@@ -51,25 +33,6 @@ std::unique_ptr<QApplication> StartQt() {
     QLocale::setDefault(QLocale::c()); // numbers on the axes as "1250.5" everywhere
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
     return app;
-}
-
-// A number of a boundary file's line, blanks around it allowed.
-std::optional<double> Field(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
 }
 
 // The first polyline of a Surfer boundary file: "count[,flag]" and then "x,y" per vertex.
@@ -89,7 +52,7 @@ std::optional<std::vector<PlanePoint>> ReadBoundaryLine(const std::filesystem::p
         return std::vector<PlanePoint>{};
     }
     const std::string_view head = lines[0].substr(0, lines[0].find(','));
-    const auto count = Field(head);
+    const auto count = ScriptNumber(head);
     if (!count || *count < 0 || *count != std::floor(*count) ||
         *count > static_cast<double>(lines.size() - 1)) {
         return std::nullopt;
@@ -100,8 +63,8 @@ std::optional<std::vector<PlanePoint>> ReadBoundaryLine(const std::filesystem::p
         if (comma == std::string_view::npos) {
             return std::nullopt;
         }
-        const auto x = Field(lines[i].substr(0, comma));
-        const auto y = Field(lines[i].substr(comma + 1));
+        const auto x = ScriptNumber(lines[i].substr(0, comma));
+        const auto y = ScriptNumber(lines[i].substr(comma + 1));
         if (!x || !y) {
             return std::nullopt;
         }

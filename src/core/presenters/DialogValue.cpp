@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace orvex {
@@ -45,6 +46,12 @@ std::optional<double> ParseDialogNumber(const std::string& text) {
         return std::nullopt;
     }
     return v;
+}
+
+std::string ShownDialogNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 } // namespace orvex

@@ -11,5 +11,7 @@ namespace orvex {
 std::optional<int32_t> ParseDialogInteger(const std::string& text);
 // A dialog field as a finite number; none otherwise.
 std::optional<double> ParseDialogNumber(const std::string& text);
+// A number as a dialog field shows it: six significant digits, no trailing zeros ("%g").
+std::string ShownDialogNumber(double value);
 
 } // namespace orvex

@@ -18,12 +18,6 @@ namespace orvex {
 
 namespace {
 
-std::string Shown(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 template <typename... Args> std::string Formatted(const char* format, Args... args) {
     char text[160];
     std::snprintf(text, sizeof text, format, args...);
@@ -42,8 +36,14 @@ constexpr std::chrono::milliseconds kPoll{20};
 } // namespace
 
 InversionChoiceTexts ShownInversionChoices(const InversionChoices& c) {
-    return {c.space == Space::Half, std::to_string(c.layers), Shown(c.lateral),   c.single,
-            c.automaticColours,     Shown(c.colourMin),       Shown(c.colourMax), c.fan};
+    return {c.space == Space::Half,
+            std::to_string(c.layers),
+            ShownDialogNumber(c.lateral),
+            c.single,
+            c.automaticColours,
+            ShownDialogNumber(c.colourMin),
+            ShownDialogNumber(c.colourMax),
+            c.fan};
 }
 
 std::optional<InversionChoices> TakeInversionChoices(const InversionChoiceTexts& t,

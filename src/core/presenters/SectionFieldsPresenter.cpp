@@ -4,25 +4,13 @@
 #include "services/Messages.h"
 #include "services/UiServices.h"
 
-#include <cstdio>
-
 namespace orvex {
-
-namespace {
-
-std::string Shown(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-} // namespace
 
 SectionFieldTexts DefaultSectionFieldTexts() {
     const TypedSectionFields d;
-    return {Shown(d.transmitterSide), std::to_string(d.transmitterTurns),
-            Shown(d.receiverSide),    std::to_string(d.receiverTurns),
-            Shown(d.pointSpacing),    Shown(d.depthCoefficient)};
+    return {ShownDialogNumber(d.transmitterSide), std::to_string(d.transmitterTurns),
+            ShownDialogNumber(d.receiverSide),    std::to_string(d.receiverTurns),
+            ShownDialogNumber(d.pointSpacing),    ShownDialogNumber(d.depthCoefficient)};
 }
 
 bool TakeSectionFields(const SectionFieldTexts& t, UiServices& ui, SectionSettings& s) {

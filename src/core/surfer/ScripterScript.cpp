@@ -23,7 +23,7 @@ std::string_view TrimLeft(std::string_view s) {
 
 std::string_view Trim(std::string_view s) {
     s = TrimLeft(s);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
         s.remove_suffix(1);
     }
     return s;
@@ -66,19 +66,6 @@ std::optional<std::string> Quoted(std::string_view value) {
     return std::string(value.substr(open + 1, close - open - 1));
 }
 
-std::optional<double> Number(std::string_view text) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
-}
-
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -97,6 +84,19 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 } // namespace
+
+std::optional<double> ScriptNumber(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
 
 ScripterScriptRead ParseScripterScript(std::string_view bytes) {
     if (bytes.size() > kMaxScriptBytes) {
@@ -169,8 +169,8 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
 
     if (startAngle || endAngle) {
         s.kind = SectionKind::Advance;
-        const auto start = startAngle ? Number(*startAngle) : std::nullopt;
-        const auto end = endAngle ? Number(*endAngle) : std::nullopt;
+        const auto start = startAngle ? ScriptNumber(*startAngle) : std::nullopt;
+        const auto end = endAngle ? ScriptNumber(*endAngle) : std::nullopt;
         if (!start || !end) {
             return {std::nullopt, text::kScriptFanAnglesNotNumbers};
         }
@@ -178,8 +178,8 @@ ScripterScriptRead ParseScripterScript(std::string_view bytes) {
         s.endAngle = *end;
     }
     if (colourMin || colourMax) {
-        const auto lo = colourMin ? Number(*colourMin) : std::nullopt;
-        const auto hi = colourMax ? Number(*colourMax) : std::nullopt;
+        const auto lo = colourMin ? ScriptNumber(*colourMin) : std::nullopt;
+        const auto hi = colourMax ? ScriptNumber(*colourMax) : std::nullopt;
         if (!lo || !hi) {
             return {std::nullopt, text::kColourLimitsNotNumbers};
         }

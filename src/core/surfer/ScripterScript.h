@@ -41,6 +41,10 @@ struct ScripterScriptRead {
     std::string error; // why the script cannot be used, when there is none
 };
 
+// A number as a script or a boundary file writes it: blanks (and a line's CR) around it, a
+// leading '+' allowed; none unless the rest is one finite number.
+std::optional<double> ScriptNumber(std::string_view text);
+
 // Larger than any script the program writes can be, whatever the length of its path.
 inline constexpr size_t kMaxScriptBytes = 1 << 20;
 

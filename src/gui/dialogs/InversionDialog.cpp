@@ -28,23 +28,11 @@ QString SettingsFile(const std::filesystem::path& folder) {
 
 InversionDialog::InversionDialog(UiServices& ui, const std::string& dataFile,
                                  const InversionChoices& start, QWidget* parent)
-    : QDialog(parent), ui_(ui), file_(new QLineEdit(Q(dataFile), this)),
-      space_(new QComboBox(this)) {
+    : QDialog(parent), ui_(ui), space_(new QComboBox(this)) {
     setWindowTitle(tr("反演"));
     const InversionChoiceTexts shown = ShownInversionChoices(start);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("输出文件"), this), 0, 0);
-    file_->setMinimumWidth(380);
-    grid->addWidget(file_, 0, 1, 1, 4);
-    auto* browse = new QPushButton(tr("浏览"), this);
-    grid->addWidget(browse, 0, 5);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const std::optional<std::string> chosen =
-            ui_.ChooseSaveFile({"保存数据", "dat Files (*.dat);;All Files (*)", "", "dat"});
-        if (chosen) {
-            file_->setText(Q(*chosen));
-        }
-    });
+    file_ = AddOutputFileRow(this, grid, dataFile, ui_);
 
     grid->addWidget(new QLabel(tr("反演设置"), this), 1, 0);
     grid->addWidget(new QLabel(tr("空间"), this), 2, 0);

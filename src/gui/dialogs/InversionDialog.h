@@ -45,7 +45,7 @@ public:
 
 private:
     UiServices& ui_;
-    QLineEdit* file_;
+    QLineEdit* file_ = nullptr;
     QComboBox* space_;
     QLineEdit* layers_;
     QLineEdit* lateral_;

@@ -18,21 +18,10 @@ namespace orvex {
 
 RoofFloorExportDialog::RoofFloorExportDialog(UiServices& ui, const std::string& file,
                                              QWidget* parent)
-    : QDialog(parent), ui_(ui), file_(new QLineEdit(QString::fromStdString(file), this)) {
+    : QDialog(parent), ui_(ui) {
     setWindowTitle(tr("顶底板文件导出"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("输出文件"), this), 0, 0);
-    file_->setMinimumWidth(380);
-    grid->addWidget(file_, 0, 1, 1, 4);
-    auto* browse = new QPushButton(tr("浏览"), this);
-    grid->addWidget(browse, 0, 5);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const std::optional<std::string> chosen =
-            ui_.ChooseSaveFile({"保存数据", "dat Files (*.dat);;All Files (*)", "", "dat"});
-        if (chosen) {
-            file_->setText(QString::fromStdString(*chosen));
-        }
-    });
+    file_ = AddOutputFileRow(this, grid, file, ui_);
     fields_ = std::make_unique<SectionFields>(this, grid, 1, true);
     grid->addWidget(AddOkCancel(this), 8, 0, 1, 6);
 }

@@ -23,7 +23,7 @@ public:
 
 private:
     UiServices& ui_;
-    QLineEdit* file_;
+    QLineEdit* file_ = nullptr;
     std::unique_ptr<SectionFields> fields_;
     SectionSettings settings_;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/SectionFields.h"
 
 #include "presenters/SectionFieldsPresenter.h"
+#include "services/UiServices.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -30,6 +31,24 @@ QLineEdit* AddField(QWidget* parent, QGridLayout* grid, int row, int column, con
 }
 
 } // namespace
+
+QLineEdit* AddOutputFileRow(QDialog* dialog, QGridLayout* grid, const std::string& file,
+                            UiServices& ui) {
+    auto* field = new QLineEdit(QString::fromStdString(file), dialog);
+    grid->addWidget(new QLabel(QObject::tr("输出文件"), dialog), 0, 0);
+    field->setMinimumWidth(380);
+    grid->addWidget(field, 0, 1, 1, 4);
+    auto* browse = new QPushButton(QObject::tr("浏览"), dialog);
+    grid->addWidget(browse, 0, 5);
+    QObject::connect(browse, &QPushButton::clicked, dialog, [field, &ui] {
+        const std::optional<std::string> chosen =
+            ui.ChooseSaveFile({"保存数据", "dat Files (*.dat);;All Files (*)", "", "dat"});
+        if (chosen) {
+            field->setText(QString::fromStdString(*chosen));
+        }
+    });
+    return field;
+}
 
 QDialogButtonBox* AddOkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(dialog);

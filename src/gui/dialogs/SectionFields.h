@@ -2,6 +2,8 @@
 
 #include "sections/SectionComputation.h"
 
+#include <string>
+
 class QDialog;
 class QDialogButtonBox;
 class QGridLayout;
@@ -28,6 +30,11 @@ private:
     QLineEdit* spacing_ = nullptr;
     QLineEdit* depthCoefficient_;
 };
+
+// The first row of a section dialog: "输出文件", the data file's field and "浏览", which asks
+// for a .dat file through the program's file chooser. Returns the field.
+QLineEdit* AddOutputFileRow(QDialog* dialog, QGridLayout* grid, const std::string& file,
+                            UiServices& ui);
 
 // The OK and Cancel buttons of a section export dialog, wired to accept and reject.
 QDialogButtonBox* AddOkCancel(QDialog* dialog);
