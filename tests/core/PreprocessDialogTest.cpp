@@ -9,6 +9,7 @@
 #include "gates/GateStatistics.h"
 #include "gates/TimeGates.h"
 #include "presenters/PreprocessPresenter.h"
+#include "reports/LineReport.h"
 #include "services/Messages.h"
 #include "signal/SignalProcessing.h"
 #include "simulation/SurveySimulator.h"
@@ -1235,6 +1236,40 @@ TEST_F(PreprocessDialogTest, AnInversionToAPathTheScriptCannotHoldIsRefusedBefor
     EXPECT_EQ(ui.progress.size(), windows);
     EXPECT_FALSE(dialogs.outcome);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The report keeps what it is given.
+class KeptReport : public ReportWriter {
+public:
+    Result Write(const LineReport& report, const std::filesystem::path&) override {
+        reports.push_back(report);
+        return {};
+    }
+    std::vector<LineReport> reports;
+};
+
+// "导出报告" inverts with the rock and the loops chosen for the inversion, and its soundings
+// and their table are read with them too.
+TEST_F(PreprocessDialogTest, TheReportInvertsWithTheChosenRockAndLoops) {
+    Open(kSettings);
+    std::string surfer = ORVEX_SURFER;
+    dialog->SetSurfer(dir.path(), &surfer);
+    InversionSettings chosen;
+    chosen.space = Space::Half;
+    chosen.loops.transmitterSide = 2.0;
+    chosen.loops.receiverTurns = 20;
+    chosen.layers = 6;
+    KeptReport writer;
+    ui.files.push_back((dir / "report.pdf").string());
+    ASSERT_TRUE(dialog->ExportReport(writer, chosen, std::nullopt)) << ui.MessageTexts().front();
+    ASSERT_EQ(writer.reports.size(), 1u);
+    const LineReport& report = writer.reports[0];
+    EXPECT_EQ(report.sounding.space, Space::Half);
+    EXPECT_EQ(report.sounding.loops.transmitterSide, 2.0);
+    EXPECT_EQ(report.sounding.loops.receiverTurns, 20);
+    EXPECT_EQ(report.inversion.space, Space::Half);
+    EXPECT_EQ(report.inversion.loops.transmitterSide, 2.0);
+    EXPECT_EQ(report.inversion.layers, 6);
 }
 
 } // namespace

@@ -648,6 +648,9 @@ bool PreprocessPresenter::ExportReport(ReportWriter& writer, const InversionSett
     job.gateTimes = gateTimes_;
     job.gateValues = gateValues_;
     job.inversion = inversion;
+    // The soundings are read with the rock and the loops the inversion was chosen with.
+    job.sounding.space = inversion.space;
+    job.sounding.loops = inversion.loops;
     job.colourLimits = colourLimits;
 
     const std::unique_ptr<ProgressWindow> window = ui_.CreateProgressWindow();
