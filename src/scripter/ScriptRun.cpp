@@ -7,6 +7,7 @@
 #include "gridding/SurferGrid.h"
 #include "platform/FileBytes.h"
 #include "services/Messages.h"
+#include "surfer/BoundaryLine.h"
 #include "surfer/ScripterScript.h"
 
 #include <QApplication>
@@ -33,44 +34,6 @@ std::unique_ptr<QApplication> StartQt() {
     QLocale::setDefault(QLocale::c()); // numbers on the axes as "1250.5" everywhere
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
     return app;
-}
-
-// The first polyline of a Surfer boundary file: "count[,flag]" and then "x,y" per vertex.
-std::optional<std::vector<PlanePoint>> ReadBoundaryLine(const std::filesystem::path& file) {
-    const auto bytes = ReadWholeFile(file, kMaxSectionDataBytes);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t lf = text.find('\n');
-        lines.push_back(text.substr(0, lf));
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    }
-    if (lines.empty()) {
-        return std::vector<PlanePoint>{};
-    }
-    const std::string_view head = lines[0].substr(0, lines[0].find(','));
-    const auto count = ScriptNumber(head);
-    if (!count || *count < 0 || *count != std::floor(*count) ||
-        *count > static_cast<double>(lines.size() - 1)) {
-        return std::nullopt;
-    }
-    std::vector<PlanePoint> line;
-    for (size_t i = 1; i <= static_cast<size_t>(*count); ++i) {
-        const size_t comma = lines[i].find(',');
-        if (comma == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const auto x = ScriptNumber(lines[i].substr(0, comma));
-        const auto y = ScriptNumber(lines[i].substr(comma + 1));
-        if (!x || !y) {
-            return std::nullopt;
-        }
-        line.push_back({*x, *y});
-    }
-    return line;
 }
 
 } // namespace
@@ -109,7 +72,9 @@ int RunSectionScript(const std::filesystem::path& scriptFile, std::ostream& err)
                 << script.doiFile << "\n";
             return 1;
         }
-        doiLine = std::move(*read);
+        for (const auto& [x, y] : *read) {
+            doiLine.push_back({x, y});
+        }
     }
     const GridResult gridded = KrigingGrid(data.points);
     if (!gridded.grid) {

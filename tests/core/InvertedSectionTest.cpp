@@ -4,6 +4,7 @@
 #include "inversion/LineInversion.h"
 #include "sections/SectionFiles.h"
 #include "services/Messages.h"
+#include "surfer/BoundaryLine.h"
 #include "surfer/SurferScripts.h"
 
 #include <cmath>
@@ -64,6 +65,22 @@ TEST(InvertedSection, TheDepthOfInvestigationLineIsABoundaryFileOfThePointsWithA
     const fs::path empty = dir / "none.bln";
     EXPECT_EQ(WriteDepthOfInvestigationLine(empty.string(), none, 5.0).code, ResultCode::Refused);
     EXPECT_FALSE(fs::exists(empty));
+}
+
+// The renderer reads the line back as it was written; anything else is refused.
+TEST(InvertedSection, TheDepthOfInvestigationLineReadsBackAndNothingElseDoes) {
+    const TempDir dir;
+    const fs::path file = dir / "doi.bln";
+    ASSERT_EQ(WriteDepthOfInvestigationLine(file.string(), ThreePoints(), 5.0).code,
+              ResultCode::Done);
+    EXPECT_EQ(ReadBoundaryLine(file), (BoundaryLine{{20.0, -9.0}, {30.0, -12.5}}));
+    EXPECT_EQ(ParseBoundaryLine("2\n1,2\n 3 , +4 \n"), (BoundaryLine{{1, 2}, {3, 4}}));
+    EXPECT_EQ(ParseBoundaryLine(""), BoundaryLine{});
+    for (const char* bad : {"x\n", "-1\n", "1.5\n1,2\n", "3,0\n1,2\n", "1\n1 2\n", "1\n1,y\n",
+                            "1\n1,nan\n", "1\n1,1e999\n"}) {
+        EXPECT_FALSE(ParseBoundaryLine(bad)) << bad;
+    }
+    EXPECT_FALSE(ReadBoundaryLine(dir / "none.bln"));
 }
 
 // The fan's directions are labelled 15k degrees and point 180 - 15k degrees from the face's

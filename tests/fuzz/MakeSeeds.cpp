@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
                                 "10.0000 -3.0000 95.0000\r\n25.0000 -8.0000 61.0000\r\n";
     Seed(out, "fuzz_section_data", "roof-floor",
          std::vector<uint8_t>(section.begin(), section.end()));
+    const std::string doi = "3,0\r\n5.0000,-120.5000\r\n10.0000,-131.2500\r\n15.0000,-98.0000\r\n";
+    Seed(out, "fuzz_boundary_line", "doi", std::vector<uint8_t>(doi.begin(), doi.end()));
 
     fs::remove_all(work);
     return 0;
