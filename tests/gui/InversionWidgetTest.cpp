@@ -220,6 +220,10 @@ private slots:
         });
         ui_->files.push_back((*dir_ / "inverted.dat").string());
         dialog->invertButton().click();
+        // A preprocessing dialog opened later reports with the choices kept.
+        const auto later = OpenDialog();
+        QCOMPARE(later->inversionSettings().layers, kLayers);
+        QCOMPARE(later->inversionSettings().lateral, 0.5);
     }
 
     // The section in the advance fan: a single direction is refused while the dialog is open,

@@ -112,6 +112,13 @@ InversionSettings InversionSettingsOf(const InversionChoices& choices, const Loo
     return s;
 }
 
+std::optional<ColourLimits> ChosenColourLimits(const InversionChoices& choices) {
+    if (choices.automaticColours) {
+        return std::nullopt;
+    }
+    return ColourLimits{choices.colourMin, choices.colourMax};
+}
+
 InversionOutcome RunLineInversion(const InversionJob& job, UiServices& ui) {
     InversionOutcome out;
     out.sounding = job.sounding;

@@ -60,6 +60,8 @@ LoopGeometry LoopsOf(const SectionSettings& section);
 
 // The inversion's settings from the user's choices and the loops of the export fields.
 InversionSettings InversionSettingsOf(const InversionChoices& choices, const LoopGeometry& loops);
+// The fixed colour limits of the choices; none when the colours are automatic.
+std::optional<ColourLimits> ChosenColourLimits(const InversionChoices& choices);
 
 // A line inverted as the preprocessing dialog held its gate values: each point's sounding (empty
 // for a point without one) and the inversion.

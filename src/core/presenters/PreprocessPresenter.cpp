@@ -603,10 +603,7 @@ bool PreprocessPresenter::DrawInvertedSection(const InversionOutcome& outcome,
                                               const InversionRequest& request, std::string& image) {
     image.clear();
     const std::string& sectionFile = request.section.sectionFile;
-    const std::optional<ColourLimits> limits =
-        request.choices.automaticColours
-            ? std::nullopt
-            : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax});
+    const std::optional<ColourLimits> limits = ChosenColourLimits(request.choices);
     SectionSettings fan = request.section; // its fan angles are set as the fan is written
     const InvertedSectionFiles files =
         WriteInvertedSectionFiles(sectionFile, outcome.inversion, request.section.pointSpacing,

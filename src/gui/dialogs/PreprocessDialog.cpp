@@ -57,6 +57,10 @@ PreprocessDialog::PreprocessDialog(ProjectDocument& doc, UiServices& ui, GateSet
       logic_(doc, ui, *this, *upperChart_, *lowerChart_, gates, sampleInterval) {
     setWindowTitle(tr("数据预处理"));
     setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // "导出报告" inverts as the user last chose in "反演" (kept in orvex.ini), with the default
+    // loops until 反演 has been run in this dialog.
+    const InversionChoices kept = InversionDialog::Remembered(programFolder_);
+    SetInversionSettings(InversionSettingsOf(kept, LoopGeometry{}), ChosenColourLimits(kept));
     auto* charts = new QVBoxLayout;
     upperChart_->SetPickNudge(2);
     lowerChart_->SetPickNudge(1);
@@ -382,11 +386,8 @@ std::optional<InversionRequest> PreprocessDialog::AskInversion(const std::string
     const InversionRequest& request = dialog.request();
     InversionDialog::Remember(programFolder_, request.choices);
     // "导出报告" inverts as the user last chose here.
-    SetInversionSettings(
-        InversionSettingsOf(request.choices, LoopsOf(request.section)),
-        request.choices.automaticColours
-            ? std::nullopt
-            : std::optional<ColourLimits>({request.choices.colourMin, request.choices.colourMax}));
+    SetInversionSettings(InversionSettingsOf(request.choices, LoopsOf(request.section)),
+                         ChosenColourLimits(request.choices));
     return request;
 }
 
