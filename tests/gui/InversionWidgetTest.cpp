@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -112,6 +113,10 @@ private slots:
             QVERIFY(!d.singleCheck().isChecked());
             QVERIFY(d.automaticColoursCheck().isChecked());
             QVERIFY(!d.colourMinEdit().isEnabled());
+            // The relative section's depth coefficient has no say in an inversion.
+            for (const QLabel* label : d.findChildren<QLabel*>()) {
+                QVERIFY(label->text() != "深度系数");
+            }
             d.automaticColoursCheck().setChecked(false);
             d.colourMinEdit().setText("100");
             d.colourMaxEdit().setText("10");

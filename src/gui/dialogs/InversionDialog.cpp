@@ -72,7 +72,8 @@ InversionDialog::InversionDialog(UiServices& ui, const std::string& dataFile,
     limits(shown.automaticColours);
     connect(automatic_, &QCheckBox::toggled, this, limits);
 
-    fields_ = std::make_unique<SectionFields>(this, grid, 6, true);
+    // The inversion's depths are its layers': no depth coefficient.
+    fields_ = std::make_unique<SectionFields>(this, grid, 6, true, false);
 
     // Along the line, the points at their spacing; in the fan, the points on the directions
     // checked, one after the other, as the advance export lays them out.

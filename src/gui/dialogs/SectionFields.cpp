@@ -59,7 +59,8 @@ QDialogButtonBox* AddOkCancel(QDialog* dialog) {
     return buttons;
 }
 
-SectionFields::SectionFields(QWidget* parent, QGridLayout* grid, int row, bool withSpacing) {
+SectionFields::SectionFields(QWidget* parent, QGridLayout* grid, int row, bool withSpacing,
+                             bool withDepthCoefficient) {
     const SectionFieldTexts start = DefaultSectionFieldTexts();
     auto c = [](const std::string& t) { return t.c_str(); };
     grid->addWidget(new QLabel(QObject::tr("发射线圈设置"), parent), row, 0);
@@ -72,14 +73,21 @@ SectionFields::SectionFields(QWidget* parent, QGridLayout* grid, int row, bool w
     if (withSpacing) {
         spacing_ = AddField(parent, grid, row + 5, 0, "点距", c(*start.pointSpacing), "米");
     }
-    depthCoefficient_ =
-        AddField(parent, grid, row + 5, 3, "深度系数", c(start.depthCoefficient), nullptr);
+    if (withDepthCoefficient) {
+        depthCoefficient_ =
+            AddField(parent, grid, row + 5, 3, "深度系数", c(start.depthCoefficient), nullptr);
+    }
 }
 
 bool SectionFields::Take(UiServices& ui, SectionSettings& s) const {
     auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-    SectionFieldTexts texts{text(txSide_),  text(txTurns_), text(rxSide_),
-                            text(rxTurns_), std::nullopt,   text(depthCoefficient_)};
+    SectionFieldTexts texts{text(txSide_),
+                            text(txTurns_),
+                            text(rxSide_),
+                            text(rxTurns_),
+                            std::nullopt,
+                            depthCoefficient_ ? text(depthCoefficient_)
+                                              : DefaultSectionFieldTexts().depthCoefficient};
     if (spacing_) {
         texts.pointSpacing = text(spacing_);
     }

@@ -18,7 +18,10 @@ class UiServices;
 // and receiver loops, the depth coefficient, and for the roof/floor section the point spacing.
 class SectionFields {
 public:
-    SectionFields(QWidget* parent, QGridLayout* grid, int row, bool withSpacing);
+    // Without the depth coefficient (a section that is not the relative one), it stays at the
+    // value the fields start from.
+    SectionFields(QWidget* parent, QGridLayout* grid, int row, bool withSpacing,
+                  bool withDepthCoefficient = true);
     // The typed values into `settings`; false (after the refusal) when a field is not a number.
     bool Take(UiServices& ui, SectionSettings& settings) const;
 
@@ -28,7 +31,7 @@ private:
     QLineEdit* rxSide_;
     QLineEdit* rxTurns_;
     QLineEdit* spacing_ = nullptr;
-    QLineEdit* depthCoefficient_;
+    QLineEdit* depthCoefficient_ = nullptr;
 };
 
 // The first row of a section dialog: "输出文件", the data file's field and "浏览", which asks
