@@ -36,6 +36,22 @@ LayeredEarth BedUnderPoint(int point, int points) {
     return LayeredEarth{{100.0, 5.0, 100.0}, {top, top + 15.0}};
 }
 
+// A line of soundings over the rising bed, each with its own noise.
+std::vector<InversionData> LineOver(int points) {
+    std::vector<InversionData> data;
+    for (int p = 0; p < points; ++p) {
+        data.push_back(Sounding(BedUnderPoint(p, points), static_cast<unsigned>(p + 1)));
+    }
+    return data;
+}
+
+// Neighbours tied as the command line and the desktop tie them by default.
+InversionSettings Tied() {
+    InversionSettings settings;
+    settings.lateral = 0.3;
+    return settings;
+}
+
 void OnePoint(benchmark::State& state) {
     const std::vector<InversionData> data{Sounding(BedUnderPoint(0, 1), 1)};
     InversionSettings settings;
@@ -52,12 +68,8 @@ BENCHMARK(OnePoint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TiedLine(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
-    std::vector<InversionData> data;
-    for (int p = 0; p < points; ++p) {
-        data.push_back(Sounding(BedUnderPoint(p, points), static_cast<unsigned>(p + 1)));
-    }
-    InversionSettings settings;
-    settings.lateral = 0.3;
+    const std::vector<InversionData> data = LineOver(points);
+    const InversionSettings settings = Tied();
     double misfit = 0.0;
     for (auto _ : state) {
         const InvertedLine line = InvertSoundings(data, settings);
@@ -79,12 +91,8 @@ BENCHMARK(TiedLine)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 void CancelTiedLine(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int points = 200;
-    std::vector<InversionData> data;
-    for (int p = 0; p < points; ++p) {
-        data.push_back(Sounding(BedUnderPoint(p, points), static_cast<unsigned>(p + 1)));
-    }
-    InversionSettings settings;
-    settings.lateral = 0.3;
+    const std::vector<InversionData> data = LineOver(points);
+    const InversionSettings settings = Tied();
     double worst = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();

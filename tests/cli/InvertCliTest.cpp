@@ -43,13 +43,17 @@ std::vector<Layer> Layers(const std::string& csv) {
     return layers;
 }
 
+// A line of points over a 5 ohm-m bed from 30 to 45 m in 100 ohm-m rock; the exit status.
+int SimulateSlab(const std::string& project, int points) {
+    return RunOrvexCli({"simulate", project, "--lines", "1", "--points", std::to_string(points),
+                        "--rho", "100,5,100", "--interfaces", "30,45", "--noise", "0.00002"})
+        .status;
+}
+
 TEST(CliInvert, FindsTheConductorOfASimulatedSurveyAtEveryPoint) {
     TempDir dir;
     const std::string project = (dir / "slab.prj").string();
-    ASSERT_EQ(RunOrvexCli({"simulate", project, "--lines", "1", "--points", "3", "--rho",
-                           "100,5,100", "--interfaces", "30,45", "--noise", "0.00002"})
-                  .status,
-              0);
+    ASSERT_EQ(SimulateSlab(project, 3), 0);
     const std::string model = (dir / "model.csv").string(), section = (dir / "s.dat").string();
     const auto run =
         RunOrvexCli({"invert", project, "--line", "1", "--gate-start", "10", "--gate-end", "1500",
@@ -135,10 +139,7 @@ TEST(CliInvert, RefusesWhatItCannotDo) {
 TEST(CliInvert, RendersTheSectionInOhmMetresAlongTheLineAndInTheFan) {
     TempDir dir;
     const std::string project = (dir / "slab.prj").string();
-    ASSERT_EQ(RunOrvexCli({"simulate", project, "--lines", "1", "--points", "4", "--rho",
-                           "100,5,100", "--interfaces", "30,45", "--noise", "0.00002"})
-                  .status,
-              0);
+    ASSERT_EQ(SimulateSlab(project, 4), 0);
     const std::vector<std::string> common = {"invert",       project, "--line",     "1",
                                              "--gate-start", "10",    "--gate-end", "1500",
                                              "--gate-count", "15",    "--layers",   "12"};

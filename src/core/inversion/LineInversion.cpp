@@ -26,6 +26,24 @@ InversionData InversionDataOf(const Sounding& sounding) {
     return data;
 }
 
+std::vector<InversionData> SoundingsOfValues(const SurveyLine& line, int32_t sampleInterval,
+                                             const std::vector<int32_t>& gateTimes,
+                                             const std::vector<std::vector<float>>& gateValues,
+                                             const SoundingSettings& sounding,
+                                             std::vector<Sounding>& soundings) {
+    soundings.assign(line.points.size(), Sounding{});
+    std::vector<InversionData> data;
+    for (size_t p = 0; p < line.points.size(); ++p) {
+        if (p < gateValues.size() && !gateValues[p].empty() &&
+            ComputeSounding(*line.points[p], gateTimes, gateValues[p], sampleInterval, sounding,
+                            soundings[p]) != SoundingProblem::None) {
+            soundings[p] = {};
+        }
+        data.push_back(InversionDataOf(soundings[p]));
+    }
+    return data;
+}
+
 LineInversion InvertLine(const SurveyLine& line, int32_t sampleInterval, const GateSettings& gates,
                          const SoundingSettings& sounding, InversionSettings settings,
                          const std::function<bool()>& cancelled,

@@ -20,6 +20,16 @@ struct SurveyLine;
 // their values come from, with their standard errors, and the ramp.
 InversionData InversionDataOf(const Sounding& sounding);
 
+// The soundings of a line's points from the gate values given (one row per point, as the
+// preprocessing has them, hand-edited or not; gateTimes holds count + 1 times), and what the
+// inversion takes of each. A point without values or whose sounding cannot be made gets an
+// empty sounding and no data.
+std::vector<InversionData> SoundingsOfValues(const SurveyLine& line, int32_t sampleInterval,
+                                             const std::vector<int32_t>& gateTimes,
+                                             const std::vector<std::vector<float>>& gateValues,
+                                             const SoundingSettings& sounding,
+                                             std::vector<Sounding>& soundings);
+
 struct LineInversion {
     GateProblem problem = GateProblem::None;
     std::vector<int> pointNumbers; // of the line, in its order

@@ -129,20 +129,13 @@ InversionOutcome RunLineInversion(const InversionJob& job, UiServices& ui) {
     const SurveyLine& line = *job.line;
     out.lineNumber = line.lineNumber;
     const size_t count = line.points.size();
-    out.soundings.resize(count);
-    std::vector<InversionData> data(count);
-    bool anyGate = false;
-    for (size_t p = 0; p < count; ++p) {
-        SurveyPoint& point = *line.points[p];
-        out.inversion.pointNumbers.push_back(point.pointNumber);
-        if (p < job.gateValues.size() && !job.gateValues[p].empty()) {
-            ComputeSounding(point, job.gateTimes, job.gateValues[p], job.sampleInterval,
-                            job.sounding, out.soundings[p]);
-        }
-        data[p] = InversionDataOf(out.soundings[p]);
-        anyGate = anyGate || !data[p].times.empty();
+    for (const auto& point : line.points) {
+        out.inversion.pointNumbers.push_back(point->pointNumber);
     }
-    if (!anyGate) {
+    const std::vector<InversionData> data = SoundingsOfValues(
+        line, job.sampleInterval, job.gateTimes, job.gateValues, job.sounding, out.soundings);
+    if (std::all_of(data.begin(), data.end(),
+                    [](const InversionData& d) { return d.times.empty(); })) {
         ui.ShowMessage(text::kInversionNoGates, text::kPreprocessCaption, MessageButtons::Ok);
         out.code = ResultCode::Refused;
         return out;

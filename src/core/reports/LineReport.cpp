@@ -18,17 +18,11 @@ LineInversion InvertLineValues(const SurveyLine& line, int32_t sampleInterval,
                                const std::function<bool()>& cancelled,
                                const std::function<void(double)>& progress) {
     LineInversion result;
-    soundings.assign(line.points.size(), Sounding{});
-    std::vector<InversionData> data;
-    for (size_t p = 0; p < line.points.size(); ++p) {
-        result.pointNumbers.push_back(line.points[p]->pointNumber);
-        if (p < gateValues.size() && !gateValues[p].empty() &&
-            ComputeSounding(*line.points[p], gateTimes, gateValues[p], sampleInterval, sounding,
-                            soundings[p]) != SoundingProblem::None) {
-            soundings[p] = {};
-        }
-        data.push_back(InversionDataOf(soundings[p]));
+    for (const auto& point : line.points) {
+        result.pointNumbers.push_back(point->pointNumber);
     }
+    const std::vector<InversionData> data =
+        SoundingsOfValues(line, sampleInterval, gateTimes, gateValues, sounding, soundings);
     settings.space = sounding.space;
     settings.loops = sounding.loops;
     result.inverted = InvertSoundings(data, settings, cancelled, progress);
